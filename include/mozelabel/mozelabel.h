@@ -1,0 +1,12 @@
+/**
+ * @file mozelabel.h
+ * @brief Everything the library exports: include this one header.
+ */
+#ifndef MOZELABEL_MOZELABEL_H
+#define MOZELABEL_MOZELABEL_H
+
+#include "moze_api.h"
+#include "moze_error.h"
+#include "moze_io_uri.h"
+
+#endif

@@ -1,0 +1,229 @@
+#include <cstdio>
+#include <cstring>
+
+#include "io/moze_io_uri_internal.h"
+#include "mozelabel/moze_io_uri.h"
+
+namespace moze {
+namespace {
+
+constexpr char kPrefix[] = "moze:/dev/bus/";
+constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+constexpr int kMaxOptions = 8;
+constexpr std::size_t kMaxUriLength = 255;
+
+// Appends one formatted piece; on overflow the buffer keeps a NUL within
+// its size, so a caller never gets an unterminated text back.
+class UriWriter {
+public:
+    UriWriter(char *buffer, int size) : buffer_(buffer), size_(size) {}
+
+    template <typename... Args>
+    bool put(const char *format, Args... args) {
+        const int room = size_ - used_;
+        const int n = std::snprintf(buffer_ + used_, static_cast<std::size_t>(room), format, args...);
+        if (n < 0 || n >= room) return false;
+        used_ += n;
+        return true;
+    }
+
+    int write(const char *bus, const char *device, const char *const *keys, const char *const *values,
+              int count) {
+        if (size_ <= 0) return -2;
+        if (!put("%s%s/%s", kPrefix, bus, device)) return -2;
+        bool first = true;
+        for (int i = 0; i < count; ++i) {
+            if (!values[i]) continue;
+            if (!put(first ? "?%s=%s" : "+%s=%s", keys[i] ? keys[i] : "", values[i])) return -2;
+            first = false;
+        }
+        return 0;
+    }
+
+private:
+    char *buffer_;
+    int size_;
+    int used_ = 0;
+};
+
+bool is_blank(char c) { return c == ' '; }
+
+void to_upper_ascii(char *text) {
+    for (; *text; ++text) {
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+    }
+}
+
+bool starts_with(const char *text, const char *prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+int split_fields(char *text, char separator, int flags, char **fields, int max, int *count, int *consumed) {
+    const std::size_t length = std::strlen(text);
+    if (max < 1) return -1;
+    std::size_t pos = (text[0] == separator && separator != '\0') ? 1 : 0;
+    int stored = 0;
+    int result = 0;
+    while (text[pos] != '\0') {
+        if (flags & kSplitSkipLeadingBlanks) {
+            while (is_blank(text[pos])) ++pos;
+        }
+        char *field = text + pos;
+        char *next = std::strchr(field, separator);
+        if (next) {
+            *next = '\0';
+            pos = static_cast<std::size_t>(next - text) + 1;
+        } else {
+            pos = length;
+        }
+        if (flags & kSplitTrimTrailingBlanks) {
+            std::size_t end = std::strlen(field);
+            while (end > 0 && is_blank(field[end - 1])) field[--end] = '\0';
+        }
+        fields[stored++] = field;
+        if (stored == max) {
+            result = text[pos] != '\0' ? -2 : 0;
+            break;
+        }
+    }
+    if (count) *count = stored;
+    if (consumed) *consumed = static_cast<int>(pos);
+    return result;
+}
+
+int setting_to_uri(char *buffer, int size, char *setting) {
+    constexpr int kMaxFields = 10;
+    char *fields[kMaxFields] = {};
+    int count = 0;
+    split_fields(setting, ',', kSplitSkipLeadingBlanks | kSplitTrimTrailingBlanks, fields, kMaxFields, &count,
+                 nullptr);
+    if (count < 1 || std::strlen(fields[0]) < 3) return -301;
+
+    char kind[5] = {fields[0][0], fields[0][1], fields[0][2], '\0', '\0'};
+    to_upper_ascii(kind);
+    if (kind[0] == 'F') kind[3] = 'E';
+
+    // Option order is fixed: baudrate, ip, port, location, portnum, filename.
+    const char *keys[] = {"baudrate", "ip", "port", "location", "portnum", "filename"};
+    const char *values[6] = {};
+    const char *device = nullptr;
+
+    if (std::strcmp(kind, "COM") == 0 || std::strcmp(kind, "BSP") == 0) {
+        if (count < 2) return -301;
+        to_upper_ascii(fields[1]);
+        const char *rate = std::strstr(fields[1], "BAUDRATE_");
+        values[0] = rate ? rate + 9 : fields[1];
+        device = fields[0];
+    } else if (std::strcmp(kind, "NET") == 0) {
+        if (count < 2) return -301;
+        values[1] = fields[1];
+        values[2] = count >= 3 ? fields[2] : "9100";
+    } else if (std::strcmp(kind, "USB") == 0) {
+        for (int i = 1; i < count && i < 4; ++i) {
+            to_upper_ascii(fields[i]);
+            if (starts_with(fields[i], "USB")) {
+                values[4] = fields[i];
+            } else if (starts_with(fields[i], "PORT")) {
+                values[3] = fields[i];
+            } else {
+                device = fields[i];
+            }
+        }
+    } else if (std::strcmp(kind, "LPT") == 0) {
+        device = fields[0];
+    } else if (std::strcmp(kind, "FILE") == 0) {
+        if (count < 2) return -301;
+        values[5] = fields[1];
+    } else {
+        return -4;
+    }
+    return moze_io_uri_get_str(buffer, size, kind, device, keys, values, 6);
+}
+
+}  // namespace moze
+
+MOZE_API(int) moze_io_uri_from_str(moze_io_uri *uri, const char *text) {
+    if (!uri || !text) return -1;
+    moze_io_uri_clear(uri);
+    const std::size_t length = std::strlen(text);
+    if (length > moze::kMaxUriLength) return -301;
+    std::memcpy(uri->text, text, length + 1);
+
+    char *pos = uri->text;
+    if (length < moze::kPrefixLength || std::strncmp(pos, moze::kPrefix, moze::kPrefixLength) != 0) return -1;
+    pos += moze::kPrefixLength;
+
+    // Bus: up to the next "/".
+    if (*pos == '\0') return -1;
+    char *slash = std::strchr(pos, '/');
+    if (!slash) return -1;
+    *slash = '\0';
+    uri->bus = pos;
+    pos = slash + 1;
+
+    // Device: up to the next "?".
+    if (*pos == '\0') return -1;
+    char *question = std::strchr(pos, '?');
+    uri->device = pos;
+    if (!question) return 0;
+    *question = '\0';
+    pos = question + 1;
+
+    for (;;) {
+        // Key: up to the next "=". Text without one ends the URI.
+        if (*pos == '\0') return -1;
+        char *equals = std::strchr(pos, '=');
+        if (!equals) return 0;
+        *equals = '\0';
+        if (uri->option_count >= moze::kMaxOptions) return -1;
+        moze_io_uri_option &option = uri->options[uri->option_count];
+        option.key = pos;
+        pos = equals + 1;
+
+        // Value: up to the next "+".
+        if (*pos == '\0') return -1;
+        char *plus = std::strchr(pos, '+');
+        option.value = pos;
+        ++uri->option_count;
+        if (!plus) return 0;
+        *plus = '\0';
+        pos = plus + 1;
+    }
+}
+
+MOZE_API(int) moze_io_uri_to_str(const moze_io_uri *uri, char *buffer, int size) {
+    if (!uri || !buffer) return -1;
+    const char *keys[moze::kMaxOptions];
+    const char *values[moze::kMaxOptions];
+    const int count = uri->option_count < 0              ? 0
+                      : uri->option_count > moze::kMaxOptions ? moze::kMaxOptions
+                                                              : uri->option_count;
+    for (int i = 0; i < count; ++i) {
+        keys[i] = uri->options[i].key ? uri->options[i].key : "";
+        values[i] = uri->options[i].value ? uri->options[i].value : "";
+    }
+    return moze::UriWriter(buffer, size)
+        .write(uri->bus ? uri->bus : "", uri->device ? uri->device : "", keys, values, count);
+}
+
+MOZE_API(int) moze_io_uri_get_str(char *buffer, int size, const char *bus, const char *device,
+                                  const char *const *keys, const char *const *values, int count) {
+    if (!buffer || !bus) return -1;
+    if (count > 0 && (!keys || !values)) return -1;
+    return moze::UriWriter(buffer, size).write(bus, device ? device : "DEVICE", keys, values, count < 0 ? 0 : count);
+}
+
+MOZE_API(void) moze_io_uri_clear(moze_io_uri *uri) {
+    if (uri) std::memset(uri, 0, sizeof *uri);
+}
+
+MOZE_API(const char *) moze_io_uri_get_option(const moze_io_uri *uri, const char *key) {
+    if (!uri || !key) return nullptr;
+    for (int i = 0; i < uri->option_count && i < moze::kMaxOptions; ++i) {
+        const moze_io_uri_option &option = uri->options[i];
+        if (option.key && std::strcmp(option.key, key) == 0) return option.value;
+    }
+    return nullptr;
+}

@@ -1,0 +1,25 @@
+#include "os/os_base.h"
+
+#include <windows.h>
+
+namespace moze::os {
+
+std::uint32_t tick_ms() { return GetTickCount(); }
+void sleep_ms(std::uint32_t ms) { Sleep(ms); }
+
+int last_error() { return static_cast<int>(GetLastError()); }
+void set_last_error(int code) { SetLastError(static_cast<DWORD>(code)); }
+
+int system_message(int code, int language_id, char *room, int room_size, int *error) {
+    SetLastError(0);
+    const DWORD count = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                       static_cast<DWORD>(code),
+                                       static_cast<DWORD>((language_id | 0x400) & 0xFFFF), room,
+                                       static_cast<DWORD>(room_size), nullptr);
+    if (count == 0) *error = static_cast<int>(GetLastError());
+    return static_cast<int>(count);
+}
+
+int user_default_language_id() { return GetUserDefaultLangID(); }
+
+}  // namespace moze::os

@@ -1,0 +1,57 @@
+#include <cstdio>
+#include <cstring>
+
+#include "cli/verbs.h"
+#include "mozelabel/mozelabel.h"
+
+namespace moze_cli {
+namespace {
+
+const Verb kVerbs[] = {
+    {"error", "print the message for a result code", run_error, help_error},
+    {"uri", "print the port URI a setting string becomes", run_uri, help_uri},
+};
+
+void usage(std::FILE *out) {
+    std::fprintf(out, "usage: mozelabel VERB [ARGS...]\n\nverbs:\n");
+    for (const Verb &verb : kVerbs) std::fprintf(out, "  %-8s %s\n", verb.name, verb.summary);
+    std::fprintf(out, "\n'mozelabel VERB --help' explains a verb.\n");
+}
+
+}  // namespace
+
+bool wants_help(int argc, char **argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
+void print_failure(const char *what, int code) {
+    char message[512];
+    if (FormatError(code, 0, message, 0, sizeof message) < 0 && code <= 0) message[0] = '\0';
+    if (code > 0 && message[0] == '\0') std::snprintf(message, sizeof message, "system error");
+    std::fprintf(stderr, "%s: %d: %s\n", what, code, message);
+}
+
+}  // namespace moze_cli
+
+int main(int argc, char **argv) {
+    using namespace moze_cli;
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (const Verb &verb : kVerbs) {
+        if (std::strcmp(argv[1], verb.name) == 0) {
+            if (wants_help(argc - 2, argv + 2)) {
+                verb.help();
+                return 0;
+            }
+            return verb.run(argc - 2, argv + 2);
+        }
+    }
+    std::fprintf(stderr, "mozelabel: unknown verb '%s'\n", argv[1]);
+    usage(stderr);
+    return 2;
+}
