@@ -8,5 +8,6 @@
 #include "moze_api.h"
 #include "moze_error.h"
 #include "moze_io_uri.h"
+#include "moze_io_port.h"
 
 #endif
