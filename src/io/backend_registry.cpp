@@ -1,0 +1,21 @@
+// Which backend serves which port type. Each backend adds its row.
+#include "io/backend.h"
+#include "io/backends.h"
+
+namespace moze {
+namespace {
+
+constexpr BackendKind kBackends[] = {
+    {-1, nullptr, nullptr},  // end of the table
+};
+
+}  // namespace
+
+const BackendKind *find_backend(int type) {
+    for (const BackendKind &kind : kBackends) {
+        if (kind.create && kind.type == type) return &kind;
+    }
+    return nullptr;
+}
+
+}  // namespace moze
