@@ -5,3 +5,4 @@
 #pragma once
 
 #include "os/os_base.h"
+#include "os/os_serial.h"

@@ -1,0 +1,94 @@
+// Serial lines: the line state (rate, format, handshake), the five
+// COMMTIMEOUTS-style timeouts, queue sizes, purge, and the transfers that
+// honour those timeouts. Windows: the communications functions on a COM
+// handle. POSIX: termios on a tty file descriptor, with poll deadlines
+// standing in for the driver's timeouts.
+#pragma once
+
+#include <cstdint>
+
+namespace moze::os {
+
+// An open serial line as the system knows it: the HANDLE value on Windows,
+// the file descriptor on POSIX.
+using SerialHandle = std::intptr_t;
+
+// The members of the line state that the library sets, with the values and
+// meanings of the Win32 DCB members of the same names.
+struct SerialFormat {
+    std::uint32_t baud_rate = 0;
+    std::uint8_t byte_size = 8;     // 5 to 8
+    std::uint8_t parity = 0;        // 0 none, 1 odd, 2 even
+    std::uint8_t stop_bits = 0;     // 0 one, 2 two
+    bool outx_cts_flow = false;     // output waits for CTS
+    bool outx_dsr_flow = false;     // output waits for DSR
+    std::uint8_t dtr_control = 1;   // 0 off, 1 on, 2 handshake
+    bool out_x = false;             // XON/XOFF on output
+    bool in_x = false;              // XON/XOFF on input
+    std::uint8_t rts_control = 1;   // 0 off, 1 on, 2 handshake
+};
+
+// Whole line state as the driver reports it. It is kept whole, so that
+// members the library does not set reach the driver again unchanged.
+struct SerialState {
+    alignas(8) unsigned char raw[128];
+};
+
+// Makes the line the caller's alone until it is closed, so that two
+// programs cannot interleave their bytes on it. Windows: the open's share
+// mode 0 already does. POSIX: TIOCEXCL and an exclusive flock.
+int serial_claim(SerialHandle line);
+
+// Line state (GetCommState / tcgetattr and the modem lines).
+int serial_get_state(SerialHandle line, SerialState *state);
+// Applies state (SetCommState / tcsetattr). A POSIX line is always raw
+// (binary), as a Windows COM port is.
+int serial_set_state(SerialHandle line, const SerialState &state);
+// Changes the members of format in state and no others.
+void serial_state_put_format(SerialState *state, const SerialFormat &format);
+// The members of format as state holds them.
+SerialFormat serial_state_format(const SerialState &state);
+
+// COMMTIMEOUTS: milliseconds; 0 means "not used" for a pair, as on Windows.
+// A read ends when its count has arrived, when the total limit
+// (read_multiplier x count + read_constant) has passed, or when
+// read_interval has passed after a byte without a further one. A read
+// interval of 0xFFFFFFFF with both totals 0 returns at once with what has
+// arrived. A write ends when all is sent or after
+// write_multiplier x count + write_constant. Timeouts end a transfer
+// successfully with the bytes moved so far.
+struct SerialTimeouts {
+    std::uint32_t read_interval = 0;
+    std::uint32_t read_multiplier = 0;
+    std::uint32_t read_constant = 0;
+    std::uint32_t write_multiplier = 0;
+    std::uint32_t write_constant = 0;
+};
+
+int serial_get_timeouts(SerialHandle line, SerialTimeouts *timeouts);
+int serial_set_timeouts(SerialHandle line, const SerialTimeouts &timeouts);
+
+// Input and output queue sizes (SetupComm). POSIX keeps the kernel's queues
+// and only checks that the line is a serial line.
+int serial_setup_queues(SerialHandle line, std::uint32_t input_size, std::uint32_t output_size);
+
+// Discards what waits in both queues (PurgeComm with both clear flags /
+// tcflush(TCIOFLUSH)).
+int serial_purge(SerialHandle line);
+
+// Transfers bounded by the line's timeouts. *moved is always set.
+int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved);
+int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved);
+
+// Drops what this layer keeps for the line (the POSIX timeouts) before the
+// handle is closed. Harmless for a line it never saw.
+void serial_forget(SerialHandle line);
+
+// The path to open for a port's device name, NUL-terminated into room.
+// Windows: "\\.\" + device, so COM10 and above are reached too. POSIX:
+// "COMn" (any case) is /dev/ttyS(n-1), a device that begins with "/" is
+// that path, any other name is looked up under /dev. Returns false if the
+// path does not fit.
+bool serial_device_path(const char *device, char *room, int room_size);
+
+}  // namespace moze::os
