@@ -1,0 +1,99 @@
+// The command buffer and the frame every label command runs in.
+//
+// A command runs these steps, and stops at the first non-zero result:
+//   1. check_command_printer(printer)          -6 bad handle, -309 port not open
+//   2. room: ReserveLineSpace(context, 32)     fixed-size lines (96 for SETUP), -9
+//            reserve_for_content(context, n)   lines carrying a caller's text of n bytes
+//   3. check_label_model(context)              -3 when the model lacks the label language
+//   4. the command's own argument checks       -1
+//   5. append_line(context, format, ...)       grows to fit; -2 only without memory
+//   6. SendCommandBuffer(printer)              the write's code; unsent bytes stay
+// finish_command(printer, result) does step 6 when result is 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "api/models.h"
+#include "api/printer.h"
+
+namespace moze {
+
+// Free bytes wanted before a fixed-size line, and before SETUP's four lines.
+constexpr int kFixedLineThreshold = 32;
+constexpr int kSetupThreshold = 96;
+// Bytes reserved beside a caller's text (or a raster) before its line.
+constexpr std::size_t kContentReserve = 32;
+
+// 0 for a signed printer whose port is open; -6 for a null or unsigned
+// handle, -309 when the port is not open.
+int check_command_printer(const Printer *printer);
+
+inline bool takes_label_language(std::uint32_t model_word) { return (model_word & kLabelLanguageBit) != 0; }
+
+// 0 when the context's model word admits the label language, else -3.
+int check_label_model(const LabelContext *context);
+
+// capacity - length.
+inline std::int32_t free_space(const LabelContext *context) {
+    return context->buffer.capacity - context->buffer.length;
+}
+
+// The room step of fixed-size commands: one step of 128 bytes when fewer than
+// threshold bytes are free. 0, or -9 with the buffer unchanged.
+int ReserveLineSpace(LabelContext *context, int threshold);
+
+// Enlarges the buffer by needed rounded up to a multiple of 128 (even when it
+// already has room); nothing for 0. The waiting bytes are kept and the new
+// area is zero. 0, or -9 with the buffer unchanged.
+int GrowCommandBuffer(LabelContext *context, std::size_t needed);
+
+// The room step of commands that carry a caller's text (or a raster):
+// grows by content_length + 32 when fewer bytes are free. Returns the
+// growth's code (0 when none was needed); text commands ignore it, since
+// append_line makes its own room.
+int reserve_for_content(LabelContext *context, std::size_t content_length);
+
+// Makes sure n more bytes fit, growing the buffer by what is missing (rounded
+// up to 128) when they do not. 0, or -2 when the buffer has no data area or
+// cannot grow.
+int ensure_room(LabelContext *context, std::size_t n);
+
+// Appends n bytes behind the waiting ones (no NUL), growing as ensure_room
+// does. 0 or -2; nothing is appended on failure.
+int append_bytes(LabelContext *context, const void *bytes, std::size_t n);
+
+// Formats one line printf-style at its full length and appends it without
+// its NUL, growing as ensure_room does. 0 or -2; nothing is appended on failure.
+int append_line(LabelContext *context, const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// Cuts the waiting bytes back to length (a length remembered before a
+// command that failed part-way), zeroing what is cut off.
+void truncate_command_buffer(LabelContext *context, std::int32_t length);
+
+// Writes all waiting bytes through the port's write slot. 0 empties the
+// buffer. On failure the bytes the write reports as sent are dropped and the
+// rest stay, to go out in front of the next command; the write's code is
+// returned.
+int SendCommandBuffer(Printer *printer);
+
+// Step 6 of the frame: result when it is not 0, else the send's code.
+inline int finish_command(Printer *printer, int result) {
+    return result != 0 ? result : SendCommandBuffer(printer);
+}
+
+// Rotation index to degrees: 1 -> 90, 2 -> 180, 3 -> 270, anything else -> 0.
+inline int rotation_degrees(int rotation) {
+    switch (rotation) {
+    case 1: return 90;
+    case 2: return 180;
+    case 3: return 270;
+    default: return 0;
+    }
+}
+
+}  // namespace moze
