@@ -1,0 +1,97 @@
+// The device-file layer shared by the serial, device-path and USB backends:
+// one state record that each of them puts at the head of its own state, and
+// the operations that open, close, time and transfer over the file.
+//
+// Two transfer modes, chosen when a backend makes its state:
+// - synchronous (overlapped false): plain transfers, serial and device path;
+// - overlapped (cancelable): every request is waited for with a deadline and
+//   cancelled when it passes, USB.
+//
+// Every operation returns 0, a negative library code, or the system's
+// positive code. Checks at the head of most operations, in this order: null
+// state -308, no URI -301, not opened -309; then a buffer, count, offset or
+// length that would reach outside the caller's buffer -1. Out counts are
+// written only after the checks pass, and may be null.
+#pragma once
+
+#include <cstdint>
+
+#include "mozelabel/moze_io_port.h"
+#include "os/os_file.h"
+
+// Device kinds: the read operations choose their method by it.
+enum : unsigned char {
+    kDeviceSerial = 0,
+    kDevicePath = 1,
+    kDeviceUsb = 2,
+};
+
+struct moze_io_device {
+    bool uri_set;                // the backend's set_uri has succeeded
+    char uri[256];               // canonical port URI, NUL-terminated
+    bool opened;                 // DEV_OPEN succeeded, DEV_CLOSE not run since
+    bool killed;                 // read and written only under io_lock
+    moze_io_timeout timeouts;    // defaults 10, 5, 2000, 10, 2000, 2000
+    int send_chunk;              // largest chunk of a write, 4096
+    char device_path[256];       // what DEV_OPEN opens; the backend fills it
+    moze::os::FileHandle handle; // os::kNoFile while closed
+    unsigned char kind;          // kDeviceSerial, kDevicePath, kDeviceUsb
+    bool overlapped;             // cancelable open and transfers
+    // The cancelable request in flight, so that a kill from another thread
+    // can cancel it at once. Guarded by io_lock.
+    moze::os::FileRequest *active_request;
+};
+
+// Sets every field to its default, with the given kind; overlapped false.
+void DevInit(moze_io_device *state, unsigned char kind);
+
+// Opens device_path read/write, exclusively, cancelable when overlapped is
+// set. -301 for a null state or no URI, -310 when already open (the open
+// file is kept), else 0 or the system's code.
+int DEV_OPEN(moze_io_device *state);
+
+// Closes the file if one is open. Always 0; the killed flag stays.
+int DEV_CLOSE(moze_io_device *state);
+
+// Sets the killed flag (for good) and cancels a cancelable request in
+// flight. May be called from another thread during a transfer.
+int DevKill(moze_io_device *state);
+
+// Checks only; nothing is flushed.
+int DevFlush(moze_io_device *state);
+
+// Stores the six values; on an open file applies the first five to it where
+// the file takes them. Always 0 (a null state too).
+int DevSetTimeout(moze_io_device *state, moze_io_timeout timeouts);
+int DevGetTimeout(moze_io_device *state, moze_io_timeout *timeouts);
+
+// Writes count bytes at buffer + offset in chunks of send_chunk, each under
+// its own budget (chunk x write multiplier + write constant) and the whole
+// call under count x write multiplier + write constant. 0 when all went out
+// or a kill stopped it; -322 when a budget passed; else the system's code.
+// *written holds the bytes that went out either way.
+int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int count, int *written);
+
+// Reads count bytes into buffer + offset under a total limit of
+// count x read multiplier + read constant (and, overlapped, the read
+// interval once data comes). 0, -332 when the limits passed, or the
+// system's code; *read holds what came, never more than count.
+int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count, int *read);
+
+// Takes what the device has ready, at most length - offset bytes into
+// buffer + offset (length counts from the buffer's beginning). 0 or the
+// system's code; *read never exceeds the room.
+int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int length, int *read);
+
+// One cancelable transfer waited for at most timeout_ms (negative: 0). On
+// time-out the request is cancelled, *cancelled set, and the cancel waited
+// for. Returns 0 or the system's code. The write sets *written to the bytes
+// that went out; the read leaves *read as it was unless the request
+// finished within the time (a cancelled read reports no bytes).
+int DoCancelableWrite(moze::os::FileHandle handle, const unsigned char *data, int length, int *written,
+                      moze::os::FileRequest *request, int timeout_ms, bool *cancelled);
+int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int length, int *read,
+                     moze::os::FileRequest *request, int timeout_ms, bool *cancelled);
+
+// The killed flag, read under io_lock. False for a null state.
+bool DevIsKilled(moze_io_device *state);

@@ -1,0 +1,99 @@
+// Device files: open by path (exclusive, read/write, synchronous or
+// cancelable), close, plain transfers, and cancelable requests that are
+// waited for with a timeout and cancelled when it passes.
+// Windows: CreateFileA, ReadFile/WriteFile, overlapped requests with an
+// event, CancelIoEx, SetCommTimeouts. POSIX: open with an exclusive flock,
+// non-blocking descriptors, poll with deadlines standing in for the wait and
+// the cancel, and the serial layer's timeouts for terminals.
+#pragma once
+
+#include <cstdint>
+
+namespace moze::os {
+
+// An open device file as the system knows it: the HANDLE value on Windows,
+// the file descriptor on POSIX. The same value a serial line is known by
+// (SerialHandle), so the serial layer can work on it.
+using FileHandle = std::intptr_t;
+
+// "No file": never the value of an open file on either system.
+constexpr FileHandle kNoFile = -1;
+
+// Opens an existing path for reading and writing, for this process alone
+// (share mode 0 / an exclusive flock: a second open fails with the system's
+// "busy" or sharing-violation code). A cancelable file is transferred with
+// file_request_* only. Returns 0 and the handle, or the system's code.
+int file_open(const char *path, bool cancelable, FileHandle *out);
+
+// Creates the path, or truncates an existing file, for writing. Returns 0
+// and the handle, or the system's code.
+int file_create(const char *path, FileHandle *out);
+
+void file_close(FileHandle file);
+
+// The five COMMTIMEOUTS-style timeouts in milliseconds, applied to a handle
+// that takes them (a serial or parallel port). Returns the system's code
+// when the handle takes none; callers may ignore it.
+struct FileTimeouts {
+    std::uint32_t read_interval = 0;
+    std::uint32_t read_multiplier = 0;
+    std::uint32_t read_constant = 0;
+    std::uint32_t write_multiplier = 0;
+    std::uint32_t write_constant = 0;
+};
+int file_set_timeouts(FileHandle file, const FileTimeouts &timeouts);
+
+// Synchronous transfers on a file opened without cancelable. *moved is
+// always set.
+// - write: Windows blocks as the handle's own timeouts allow (wait_ms is not
+//   used). POSIX writes what the file takes within wait_ms (a terminal
+//   follows its serial timeouts instead); 0 bytes without error when
+//   nothing could be written in time.
+// - read: what the file has at once; 0 bytes without error when it has
+//   nothing (POSIX: no data yet or end of file). A terminal follows its
+//   serial timeouts.
+int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved,
+               std::uint32_t wait_ms);
+int file_read(FileHandle file, void *data, std::uint32_t count, std::uint32_t *moved);
+
+// Was this failed read a device saying "no data" rather than a fault
+// (Windows: ERROR_IO_DEVICE, ERROR_INVALID_FUNCTION)?
+bool file_error_is_no_data(int code);
+
+// A cancelable request: the event and request record of one transfer on a
+// cancelable file. One request is in flight at a time per record.
+struct FileRequest;
+
+// Makes a record with a non-signalled manual-reset event. Returns 0, or
+// the system's code (nothing is made then).
+int file_request_create(FileRequest **out);
+void file_request_destroy(FileRequest *request);
+
+// Clears the record (byte count, completion, event) for the next transfer.
+// A cancel asked for with file_request_cancel stays asked for.
+void file_request_reset(FileRequest *request);
+
+// Issues a transfer. Returns 0 with *pending false and *moved set when it
+// finished at once; 0 with *pending true when it runs on (wait for it);
+// else the system's code.
+int file_request_write(FileHandle file, FileRequest *request, const void *data, std::uint32_t count,
+                       std::uint32_t *moved, bool *pending);
+int file_request_read(FileHandle file, FileRequest *request, void *data, std::uint32_t count,
+                      std::uint32_t *moved, bool *pending);
+
+constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
+
+// Waits for a pending request to finish, at most timeout_ms (kWaitForever:
+// no limit). Returns 0 when it finished (or was cancelled and the cancel
+// has completed), with *timed_out false; 0 with *timed_out true when the
+// time passed first; else the system's code.
+int file_request_wait(FileRequest *request, std::uint32_t timeout_ms, bool *timed_out);
+
+// Cancels the request if it is in flight; may be called from any thread.
+// The request still has to be waited for before its buffer is touched.
+void file_request_cancel(FileHandle file, FileRequest *request);
+
+// The bytes a finished (or cancelled) request moved.
+std::uint32_t file_request_moved(const FileRequest *request);
+
+}  // namespace moze::os
