@@ -41,22 +41,22 @@ bool SerialPair::make() {
         why_ = "no COM port pair mapped (MOZE_TEST_COM, MOZE_TEST_COM_FAR)";
         return false;
     }
-    HANDLE far = open_com(far_name);
-    if (far == INVALID_HANDLE_VALUE) {
+    HANDLE far_line = open_com(far_name);
+    if (far_line == INVALID_HANDLE_VALUE) {
         why_ = std::string("cannot open ") + far_name + ": " + std::to_string(GetLastError());
         return false;
     }
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    GetCommState(far, &dcb);
+    GetCommState(far_line, &dcb);
     dcb.fBinary = TRUE;
     dcb.fOutX = dcb.fInX = FALSE;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
-    SetCommState(far, &dcb);
-    PurgeComm(far, PURGE_RXCLEAR | PURGE_TXCLEAR);
-    far_ = reinterpret_cast<std::intptr_t>(far);
+    SetCommState(far_line, &dcb);
+    PurgeComm(far_line, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    far_ = reinterpret_cast<std::intptr_t>(far_line);
     device_ = near_name;
     return true;
 }
