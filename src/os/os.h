@@ -5,4 +5,5 @@
 #pragma once
 
 #include "os/os_base.h"
+#include "os/os_spooler.h"
 #include "os/os_serial.h"

@@ -1,0 +1,103 @@
+// Printer queues through the Windows print spooler (winspool).
+#include "os/os_spooler.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace moze::os {
+
+int spooler_open(const char *name, void **queue) {
+    if (!queue) return ERROR_INVALID_PARAMETER;
+    HANDLE handle = nullptr;
+    SetLastError(0);
+    if (!OpenPrinterA(const_cast<char *>(name), &handle, nullptr)) {
+        const DWORD error = GetLastError();
+        return error ? static_cast<int>(error) : ERROR_INVALID_PRINTER_NAME;
+    }
+    *queue = handle;
+    return 0;
+}
+
+int spooler_read_info(void *queue, void *buffer, std::uint32_t size, std::uint32_t *needed) {
+    DWORD need = 0;
+    SetLastError(0);
+    const BOOL ok = GetPrinterA(static_cast<HANDLE>(queue), 2, static_cast<LPBYTE>(buffer), size, &need);
+    if (needed) *needed = need;
+    if (ok) return 0;
+    const DWORD error = GetLastError();
+    return error ? static_cast<int>(error) : ERROR_INSUFFICIENT_BUFFER;
+}
+
+const char *spooler_info_port(const void *info) {
+    return static_cast<const PRINTER_INFO_2A *>(info)->pPortName;
+}
+
+void spooler_close(void *queue) {
+    if (queue) ClosePrinter(static_cast<HANDLE>(queue));
+}
+
+int spooler_list(bool (*visit)(const char *name, void *context), void *context) {
+    if (!visit) return ERROR_INVALID_PARAMETER;
+    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    DWORD needed = 0;
+    DWORD count = 0;
+    SetLastError(0);
+    EnumPrintersA(flags, nullptr, 4, nullptr, 0, &needed, &count);
+    if (needed == 0) {
+        const DWORD error = GetLastError();
+        return error == 0 || error == ERROR_INSUFFICIENT_BUFFER ? 0 : static_cast<int>(error);
+    }
+    std::vector<BYTE> block(needed);
+    if (!EnumPrintersA(flags, nullptr, 4, block.data(), needed, &needed, &count)) {
+        return static_cast<int>(GetLastError());
+    }
+    const PRINTER_INFO_4A *printers = reinterpret_cast<const PRINTER_INFO_4A *>(block.data());
+    for (DWORD i = 0; i < count; ++i) {
+        if (printers[i].pPrinterName && !visit(printers[i].pPrinterName, context)) break;
+    }
+    return 0;
+}
+
+int spooler_com_rate(const char *port, int *rate) {
+    if (!port || !rate) return ERROR_INVALID_PARAMETER;
+    COMMCONFIG config{};
+    config.dwSize = sizeof config;
+    DWORD size = sizeof config;
+    SetLastError(0);
+    if (!GetDefaultCommConfigA(port, &config, &size)) {
+        const DWORD error = GetLastError();
+        return error ? static_cast<int>(error) : ERROR_FILE_NOT_FOUND;
+    }
+    if (config.dcb.BaudRate == 0) return ERROR_INVALID_DATA;
+    *rate = static_cast<int>(config.dcb.BaudRate);
+    return 0;
+}
+
+int spooler_resolve_ipv4(const char *host, char *address, int size) {
+    if (!host || !*host || !address || size < 16) return ERROR_INVALID_PARAMETER;
+    WSADATA data;
+    if (const int started = WSAStartup(MAKEWORD(2, 2), &data)) return started;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    int result = getaddrinfo(host, nullptr, &hints, &found);
+    if (result == 0 && found) {
+        const unsigned char *b =
+            reinterpret_cast<const unsigned char *>(&reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr);
+        std::snprintf(address, static_cast<std::size_t>(size), "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+    } else if (result == 0) {
+        result = WSAHOST_NOT_FOUND;
+    }
+    if (found) freeaddrinfo(found);
+    WSACleanup();
+    return result;
+}
+
+}  // namespace moze::os
