@@ -1,6 +1,7 @@
 # System libraries the platform layer needs, per OS.
 if(WIN32)
   set(MOZE_PLATFORM_LIBS "")
+  list(APPEND MOZE_PLATFORM_LIBS ws2_32)  # TCP sockets
   list(APPEND MOZE_PLATFORM_LIBS winspool ws2_32)  # printer queues
   # The message table is written in UTF-8; Windows callers read code page 936.
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/io/error_format.cpp

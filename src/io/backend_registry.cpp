@@ -6,6 +6,7 @@ namespace moze {
 namespace {
 
 constexpr BackendKind kBackends[] = {
+    {kPortNetwork, net_backend_create, net_backend_destroy},
     {-1, nullptr, nullptr},  // end of the table
 };
 

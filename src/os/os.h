@@ -5,5 +5,6 @@
 #pragma once
 
 #include "os/os_base.h"
+#include "os/os_socket.h"
 #include "os/os_spooler.h"
 #include "os/os_serial.h"

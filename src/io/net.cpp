@@ -1,0 +1,413 @@
+// The network backend: a port's byte stream over one TCP connection.
+//
+// The connection heals itself: every write probes it first and reconnects
+// when the printer has gone, a reset or a zero-byte send during a write
+// costs one more reconnect, and a read that finds the connection closed
+// reconnects for the next call. Each connect attempt uses a fresh socket;
+// one that has been connected before cannot be trusted to connect again.
+#include "io/net.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "io/backend.h"
+#include "io/backends.h"
+#include "mozelabel/moze_io_uri.h"
+#include "os/os.h"
+
+namespace moze {
+
+namespace {
+
+constexpr int kErrParameter = -1;
+constexpr int kErrNoBuffer = -2;
+constexpr int kErrNotImplemented = -7;
+constexpr int kErrNoMemory = -9;
+constexpr int kErrSetting = -301;
+constexpr int kErrInvalidHandle = -308;
+constexpr int kErrAlreadyOpen = -310;
+constexpr int kErrOpenFailed = -311;
+constexpr int kErrWriteFailed = -321;
+constexpr int kErrWriteTimeout = -322;
+constexpr int kErrReadTimeout = -332;
+
+// The kill flag is the one thing another thread touches.
+std::mutex &kill_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool is_killed(const moze_io_net *net) {
+    std::lock_guard<std::mutex> guard(kill_lock());
+    return net->killed;
+}
+
+moze_io_net *net_of(void *state) { return static_cast<moze_io_net *>(state); }
+
+// count * multiplier + constant without overflow, kept in 32 bits.
+int limit_ms(int count, int multiplier, int constant) {
+    long long value = static_cast<long long>(count) * multiplier + constant;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    return static_cast<int>(value);
+}
+
+int elapsed_ms(std::uint32_t since) { return static_cast<int>(os::tick_ms() - since); }
+
+void close_socket(moze_io_net *net, int how) {
+    if (net->socket == os::kNoSocket) return;
+    os::socket_shutdown(net->socket, how);
+    os::socket_close(net->socket);
+    net->socket = os::kNoSocket;
+}
+
+int socket_set_timeout(os::Socket s, const moze_io_timeout &t) {
+    if (s == os::kNoSocket) return kErrInvalidHandle;
+    int result = 0;
+    if (int rc = os::socket_set_recv_timeout(s, t.read_constant)) result = rc;
+    if (int rc = os::socket_set_send_timeout(s, t.write_constant)) result = rc;
+    return result;
+}
+
+// A new socket with the connection's options. Failing options do not stop
+// it: the connection still works, only less well.
+int init_socket(moze_io_net *net) {
+    os::Socket s = os::kNoSocket;
+    if (int rc = os::socket_open_tcp(&s)) return rc;
+    os::socket_set_nodelay(s);
+    os::socket_set_no_linger(s);
+    os::socket_set_send_buffer(s, net->send_chunk);
+    socket_set_timeout(s, net->timeouts);
+    net->socket = s;
+    return 0;
+}
+
+// A connect bounded by timeout_ms. It is complete only when the socket is
+// writable with no pending error; a refusal reported in the abnormal set
+// (Winsock) or with the writable one (POSIX) ends it at once.
+int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int timeout_ms) {
+    os::socket_set_nonblocking(s, true);
+    int result = os::socket_connect(s, address, port);
+    if (result != 0 && os::is_connect_pending(result)) {
+        const std::uint32_t start = os::tick_ms();
+        const int limit = timeout_ms < 0 ? 0 : timeout_ms;
+        for (;;) {
+            const int left = limit - elapsed_ms(start);
+            int ready = 0;
+            result = os::socket_wait(s, os::kWaitWrite | os::kWaitAbnormal, left < 0 ? 0 : left, &ready);
+            if (result != 0) break;
+            if (ready == 0) {
+                result = kErrOpenFailed;
+                break;
+            }
+            int pending = 0;
+            result = os::socket_pending_error(s, &pending);
+            if (result != 0) break;
+            result = pending;
+            if (result != 0 || (ready & os::kWaitWrite)) break;
+            // Urgent data or a stray wake-up without an error: not done yet.
+            if (left <= 0) {
+                result = kErrOpenFailed;
+                break;
+            }
+        }
+    }
+    os::socket_set_nonblocking(s, false);
+    return result;
+}
+
+// The connect procedure: at most two attempts, each on a fresh socket.
+int socket_connect(moze_io_net *net) {
+    if (!net->address) return kErrSetting;
+    if (!net->net_started) {
+        if (int rc = os::net_startup()) return rc;
+        net->net_started = true;
+    }
+    net->remote_address = os::ipv4_address(net->address);
+    const std::uint16_t port = static_cast<std::uint16_t>(net->port & 0xFFFF);
+    int result = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        close_socket(net, os::kShutBoth);
+        if (int rc = init_socket(net)) return rc;
+        result = os::socket_bind_any(net->socket);
+        if (result == 0) result = connect_tm(net->socket, net->remote_address, port, net->timeouts.open);
+        if (result == 0) return 0;
+    }
+    close_socket(net, os::kShutBoth);
+    return result;
+}
+
+int NetSetUri(void *state, const char *uri_text) {
+    moze_io_net *net = net_of(state);
+    moze_io_uri uri;
+    std::memset(&uri, 0, sizeof uri);
+    if (int rc = moze_io_uri_from_str(&uri, uri_text)) return rc;
+    const char *ip = moze_io_uri_get_option(&uri, "ip");
+    if (!ip) return kErrSetting;
+    const std::size_t size = std::strlen(ip) + 1;
+    char *copy = static_cast<char *>(std::malloc(size));
+    if (!copy) return kErrNoMemory;
+    std::memcpy(copy, ip, size);
+    std::free(net->address);
+    net->address = copy;
+    net->port = net_port_number(moze_io_uri_get_option(&uri, "port"));
+    std::memset(net->uri, 0, sizeof net->uri);
+    moze_io_uri_to_str(&uri, net->uri, 255);
+    net->uri_set = true;
+    return 0;
+}
+
+// The buffer should hold 255 bytes; a shorter one gets the URI if it fits,
+// and -2 otherwise, never a write past its end.
+int NetGetUri(void *state, char *buffer, int size, int *length) {
+    const moze_io_net *net = net_of(state);
+    if (!buffer || !length || size < 1) return kErrParameter;
+    const int used = net->uri_set ? static_cast<int>(std::strlen(net->uri)) : 0;
+    if (size < 255 && used + 1 > size) {
+        buffer[0] = '\0';
+        *length = 0;
+        return kErrNoBuffer;
+    }
+    std::memcpy(buffer, net->uri, size < 255 ? static_cast<std::size_t>(used + 1) : 255u);
+    *length = used;
+    return 0;
+}
+
+int NetPortOpen(void *state) {
+    moze_io_net *net = net_of(state);
+    if (net->opened) return kErrAlreadyOpen;
+    if (!net->address) return kErrSetting;
+    const int rc = socket_connect(net);
+    net->opened = rc == 0;
+    return rc;
+}
+
+int NetPortClose(void *state) {
+    moze_io_net *net = net_of(state);
+    close_socket(net, os::kShutReceive);
+    net->opened = false;
+    return 0;
+}
+
+int NetKill(void *state) {
+    moze_io_net *net = net_of(state);
+    if (net->socket != os::kNoSocket) {
+        std::lock_guard<std::mutex> guard(kill_lock());
+        net->killed = true;
+    }
+    return 0;
+}
+
+int NetFlush(void *) { return 0; }
+
+int NetSetTimeout(void *state, moze_io_timeout timeouts) {
+    moze_io_net *net = net_of(state);
+    net->timeouts = timeouts;
+    socket_set_timeout(net->socket, net->timeouts);
+    return 0;
+}
+
+int NetGetTimeout(void *state, moze_io_timeout *timeouts) {
+    if (!timeouts) return kErrParameter;
+    *timeouts = net_of(state)->timeouts;
+    return 0;
+}
+
+bool bad_range(const void *buffer, int offset, int count) {
+    return offset < 0 || count < 0 || (count > 0 && !buffer);
+}
+
+int NetWrite(void *state, const unsigned char *buffer, int offset, int count, int *written) {
+    moze_io_net *net = net_of(state);
+    if (!written) return kErrParameter;
+    if (bad_range(buffer, offset, count)) return kErrParameter;
+    const unsigned char *position = count > 0 ? buffer + offset : buffer;
+    int remaining = count;
+    int sent = 0;
+    std::uint32_t measured = os::tick_ms();
+    bool may_reconnect = true;
+
+    if (net_isconnected(net->socket) != 0) {
+        if (int rc = socket_connect(net)) return rc;
+    }
+    int budget = limit_ms(count, net->timeouts.write_multiplier, net->timeouts.write_constant);
+    const bool unlimited = budget == 0;
+    int result = 0;
+    while (remaining > 0 && !is_killed(net)) {
+        int wait_ms = -1;
+        if (!unlimited) {
+            const std::uint32_t now = os::tick_ms();
+            budget = limit_ms(1, -static_cast<int>(now - measured), budget);
+            measured = now;
+            if (budget < 1) {
+                // Out of time between two chunks: what went out is partial.
+                result = kErrWriteTimeout;
+                break;
+            }
+            wait_ms = budget;
+        }
+        int ready = 0;
+        result = os::socket_wait(net->socket, os::kWaitWrite, wait_ms, &ready);
+        if (result != 0) break;
+        if (ready == 0) {
+            result = kErrWriteTimeout;
+            break;
+        }
+        const int piece = remaining < net->send_chunk ? remaining : net->send_chunk;
+        int moved = 0;
+        result = os::socket_send(net->socket, position, piece, &moved);
+        if (result == 0 && moved > 0) {
+            position += moved;
+            remaining -= moved;
+            sent += moved;
+            continue;
+        }
+        const bool reset = result == 0 || os::is_connection_reset(result);
+        if (!(may_reconnect && reset)) {
+            if (result == 0) result = kErrWriteFailed;  // a second zero-byte send
+            break;
+        }
+        may_reconnect = false;
+        result = socket_connect(net);
+        if (result != 0) break;
+    }
+    *written = sent;
+    return result;
+}
+
+int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read) {
+    moze_io_net *net = net_of(state);
+    if (!read) return kErrParameter;
+    if (bad_range(buffer, offset, count)) return kErrParameter;
+    unsigned char *position = count > 0 ? buffer + offset : buffer;
+    int remaining = count;
+    int received = 0;
+    const int total = limit_ms(count, net->timeouts.read_multiplier, net->timeouts.read_constant);
+    const int interval = net->timeouts.read_interval;
+    int result = 0;
+    while (remaining > 0 && !is_killed(net)) {
+        int wait_ms = -1;  // a total limit of 0 waits without limit
+        if (total != 0) {
+            wait_ms = received == 0 ? total : interval;
+            if (wait_ms < 0) wait_ms = 0;
+        }
+        const std::uint32_t waited_from = os::tick_ms();
+        int ready = 0;
+        result = os::socket_wait(net->socket, os::kWaitRead, wait_ms, &ready);
+        if (result != 0) break;
+        if (ready == 0) {
+            result = kErrReadTimeout;
+            break;
+        }
+        const bool after_data = received > 0;
+        int moved = 0;
+        result = os::socket_recv(net->socket, position, remaining, &moved);
+        if (result != 0) break;
+        if (moved == 0) {
+            // The printer closed the connection: have a new one ready.
+            result = socket_connect(net);
+            break;
+        }
+        position += moved;
+        remaining -= moved;
+        received += moved;
+        // An interval longer than the total limit must not stretch the read
+        // past that limit.
+        if (remaining > 0 && after_data && total > 0 && elapsed_ms(waited_from) > total) {
+            result = kErrReadTimeout;
+            break;
+        }
+    }
+    *read = received;
+    return result;
+}
+
+int NetReadExist(void *state, unsigned char *buffer, int offset, int length, int *read) {
+    moze_io_net *net = net_of(state);
+    if (!read) return kErrParameter;
+    if (offset < 0 || length < offset || (length > offset && !buffer)) return kErrParameter;
+    int ready = 0;
+    if (int rc = os::socket_wait(net->socket, os::kWaitRead, 0, &ready)) return rc;
+    *read = 0;
+    if (ready == 0 || length == offset) return 0;
+    int moved = 0;
+    if (int rc = os::socket_recv(net->socket, buffer + offset, length - offset, &moved)) return rc;
+    *read = moved;
+    return 0;
+}
+
+int NetControl(void *, int, int, const unsigned char *, int, unsigned char *, int, int *) {
+    return kErrNotImplemented;
+}
+
+}  // namespace
+
+int net_port_number(const char *text) {
+    if (!text) return kNetDefaultPort;
+    char *end = nullptr;
+    const long long value = std::strtoll(text, &end, 0);
+    if (end == text) return kNetDefaultPort;
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(value)));
+}
+
+int net_isconnected(os::Socket s) {
+    constexpr int kLost = 1;
+    int ready = 0;
+    if (os::socket_wait(s, os::kWaitAbnormal, 0, &ready) != 0) return kLost;
+    if (ready) {
+        int pending = 0;
+        if (os::socket_pending_error(s, &pending) != 0) return kLost;
+        return pending != 0 ? pending : kLost;
+    }
+    if (os::socket_wait(s, os::kWaitRead, 0, &ready) != 0) return kLost;
+    if (ready) {
+        int count = 0;
+        if (os::socket_peek(s, &count) != 0 || count == 0) return kLost;
+    }
+    return 0;
+}
+
+int net_backend_create(moze_io_backend **out) {
+    if (!out) return kErrParameter;
+    moze_io_backend *backend = new (std::nothrow) moze_io_backend{};
+    if (!backend) return kErrNoBuffer;
+    moze_io_net *net = new (std::nothrow) moze_io_net{};
+    if (!net) {
+        delete backend;
+        return kErrNoBuffer;
+    }
+    backend->state = net;
+    backend->set_uri = NetSetUri;
+    backend->get_uri = NetGetUri;
+    backend->open = NetPortOpen;
+    backend->close = NetPortClose;
+    backend->kill = NetKill;
+    backend->flush = NetFlush;
+    backend->set_timeout = NetSetTimeout;
+    backend->get_timeout = NetGetTimeout;
+    backend->write = NetWrite;
+    backend->read = NetRead;
+    backend->readexist = NetReadExist;
+    backend->control = NetControl;
+    *out = backend;
+    return 0;
+}
+
+int net_backend_destroy(moze_io_backend *backend) {
+    if (!backend) return 0;
+    moze_io_net *net = net_of(backend->state);
+    if (net) {
+        close_socket(net, os::kShutReceive);
+        if (net->net_started) os::net_cleanup();
+        std::free(net->address);
+        delete net;
+    }
+    delete backend;
+    return 0;
+}
+
+}  // namespace moze

@@ -1,0 +1,36 @@
+// The network backend (port type 3): one TCP connection to a printer that
+// heals itself. Its state is visible here for the backend's own tests.
+#pragma once
+
+#include "mozelabel/moze_io_port.h"
+#include "os/os_socket.h"
+
+struct moze_io_backend;
+
+namespace moze {
+
+constexpr int kNetSendChunk = 4096;
+constexpr int kNetDefaultPort = 9100;
+
+struct moze_io_net {
+    bool uri_set = false;
+    char uri[256] = {};
+    bool opened = false;
+    bool killed = false;  // under the shared lock
+    moze_io_timeout timeouts = {10, 0, 2000, 0, 2000, 2000};
+    bool net_started = false;  // this port holds one start of the socket layer
+    os::Socket socket = os::kNoSocket;
+    std::uint32_t remote_address = os::kNoAddress;  // network byte order
+    char *address = nullptr;                        // the "ip" option, owned
+    int port = 0;
+    int send_chunk = kNetSendChunk;
+};
+
+// The "%i" reading of a port option: decimal, 0x hexadecimal, 0 octal,
+// trailing characters ignored; 9100 when there is no number.
+int net_port_number(const char *text);
+
+// Zero when the connection looks alive to a zero-time probe.
+int net_isconnected(os::Socket s);
+
+}  // namespace moze

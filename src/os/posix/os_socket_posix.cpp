@@ -1,0 +1,177 @@
+#include "os/os_socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0  // platforms without it get SO_NOSIGPIPE on the socket
+#endif
+
+namespace moze::os {
+
+namespace {
+
+int fd_of(Socket s) { return static_cast<int>(s); }
+
+int set_int_option(Socket s, int level, int name, int value) {
+    return setsockopt(fd_of(s), level, name, &value, sizeof value) == 0 ? 0 : errno;
+}
+
+int set_time_option(Socket s, int name, int ms) {
+    if (ms < 0) return EINVAL;
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    return setsockopt(fd_of(s), SOL_SOCKET, name, &tv, sizeof tv) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int net_startup() { return 0; }
+void net_cleanup() {}
+
+int socket_open_tcp(Socket *out) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) return errno;
+#ifdef SO_NOSIGPIPE
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+#endif
+    *out = fd;
+    return 0;
+}
+
+int socket_set_nodelay(Socket s) { return set_int_option(s, IPPROTO_TCP, TCP_NODELAY, 1); }
+
+int socket_set_no_linger(Socket s) {
+    linger l{};
+    l.l_onoff = 0;
+    return setsockopt(fd_of(s), SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : errno;
+}
+
+int socket_set_abortive_close(Socket s) {
+    linger l{};
+    l.l_onoff = 1;
+    l.l_linger = 0;
+    return setsockopt(fd_of(s), SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : errno;
+}
+
+int socket_set_send_buffer(Socket s, int bytes) { return set_int_option(s, SOL_SOCKET, SO_SNDBUF, bytes); }
+int socket_set_recv_timeout(Socket s, int ms) { return set_time_option(s, SO_RCVTIMEO, ms); }
+int socket_set_send_timeout(Socket s, int ms) { return set_time_option(s, SO_SNDTIMEO, ms); }
+
+int socket_set_nonblocking(Socket s, bool on) {
+    const int flags = fcntl(fd_of(s), F_GETFL);
+    if (flags < 0) return errno;
+    const int wanted = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return fcntl(fd_of(s), F_SETFL, wanted) == 0 ? 0 : errno;
+}
+
+std::uint32_t ipv4_address(const char *text) {
+    if (!text) return kNoAddress;
+    return static_cast<std::uint32_t>(inet_addr(text));
+}
+
+int socket_bind_any(Socket s) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = 0;
+    return bind(fd_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0 : errno;
+}
+
+int socket_connect(Socket s, std::uint32_t address, std::uint16_t port) {
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = address;
+    remote.sin_port = htons(port);
+    int rc;
+    do {
+        rc = connect(fd_of(s), reinterpret_cast<const sockaddr *>(&remote), sizeof remote);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+bool is_connect_pending(int code) { return code == EINPROGRESS || code == EWOULDBLOCK || code == EAGAIN; }
+
+bool is_connection_reset(int code) { return code == ECONNRESET || code == EPIPE; }
+
+int socket_pending_error(Socket s, int *error) {
+    int value = 0;
+    socklen_t size = sizeof value;
+    if (getsockopt(fd_of(s), SOL_SOCKET, SO_ERROR, &value, &size) != 0) return errno;
+    *error = value;
+    return 0;
+}
+
+int socket_wait(Socket s, int what, int timeout_ms, int *ready) {
+    *ready = 0;
+    if (s == kNoSocket) return EBADF;
+    pollfd p{};
+    p.fd = fd_of(s);
+    if (what & kWaitRead) p.events |= POLLIN;
+    if (what & kWaitWrite) p.events |= POLLOUT;
+    if (what & kWaitAbnormal) p.events |= POLLPRI;
+    int rc;
+    do {
+        rc = poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
+    } while (rc < 0 && errno == EINTR);  // a signal shortens the wait at most
+    if (rc < 0) return errno;
+    if (rc == 0) return 0;
+    if (p.revents & POLLNVAL) return EBADF;
+    // As select() sees it: an error or hang-up makes a read or write return
+    // at once, so the socket counts as readable and writable then.
+    const bool broken = (p.revents & (POLLERR | POLLHUP)) != 0;
+    if ((what & kWaitRead) && ((p.revents & POLLIN) || broken)) *ready |= kWaitRead;
+    if ((what & kWaitWrite) && ((p.revents & POLLOUT) || broken)) *ready |= kWaitWrite;
+    if ((what & kWaitAbnormal) && ((p.revents & POLLPRI) || (p.revents & POLLERR))) *ready |= kWaitAbnormal;
+    return 0;
+}
+
+int socket_send(Socket s, const unsigned char *data, int length, int *count) {
+    ssize_t n;
+    do {
+        n = send(fd_of(s), data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    *count = static_cast<int>(n);
+    return 0;
+}
+
+int socket_recv(Socket s, unsigned char *data, int length, int *count) {
+    ssize_t n;
+    do {
+        n = recv(fd_of(s), data, static_cast<size_t>(length), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    *count = static_cast<int>(n);
+    return 0;
+}
+
+int socket_peek(Socket s, int *count) {
+    unsigned char byte = 0;
+    ssize_t n;
+    do {
+        n = recv(fd_of(s), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    *count = static_cast<int>(n);
+    return 0;
+}
+
+int socket_shutdown(Socket s, int how) {
+    const int mode = how == kShutReceive ? SHUT_RD : how == kShutSend ? SHUT_WR : SHUT_RDWR;
+    return shutdown(fd_of(s), mode) == 0 ? 0 : errno;
+}
+
+int socket_close(Socket s) { return close(fd_of(s)) == 0 ? 0 : errno; }
+
+}  // namespace moze::os

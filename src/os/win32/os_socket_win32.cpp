@@ -1,0 +1,150 @@
+#include "os/os_socket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace moze::os {
+
+namespace {
+
+SOCKET sock_of(Socket s) { return static_cast<SOCKET>(s); }
+
+int set_int_option(Socket s, int level, int name, int value) {
+    return setsockopt(sock_of(s), level, name, reinterpret_cast<const char *>(&value), sizeof value) == 0
+               ? 0
+               : WSAGetLastError();
+}
+
+timeval to_timeval(int ms) {
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    return tv;
+}
+
+}  // namespace
+
+int net_startup() {
+    WSADATA data;
+    const int rc = WSAStartup(MAKEWORD(2, 2), &data);
+    return rc == 0 ? 0 : rc;
+}
+
+void net_cleanup() { WSACleanup(); }
+
+int socket_open_tcp(Socket *out) {
+    const SOCKET s = WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    if (s == INVALID_SOCKET) return WSAGetLastError();
+    *out = static_cast<Socket>(s);
+    return 0;
+}
+
+int socket_set_nodelay(Socket s) { return set_int_option(s, IPPROTO_TCP, TCP_NODELAY, 1); }
+int socket_set_no_linger(Socket s) { return set_int_option(s, SOL_SOCKET, SO_DONTLINGER, 1); }
+
+int socket_set_abortive_close(Socket s) {
+    linger l{};
+    l.l_onoff = 1;
+    l.l_linger = 0;
+    return setsockopt(sock_of(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&l), sizeof l) == 0
+               ? 0
+               : WSAGetLastError();
+}
+
+int socket_set_send_buffer(Socket s, int bytes) { return set_int_option(s, SOL_SOCKET, SO_SNDBUF, bytes); }
+int socket_set_recv_timeout(Socket s, int ms) { return set_int_option(s, SOL_SOCKET, SO_RCVTIMEO, ms); }
+int socket_set_send_timeout(Socket s, int ms) { return set_int_option(s, SOL_SOCKET, SO_SNDTIMEO, ms); }
+
+int socket_set_nonblocking(Socket s, bool on) {
+    u_long value = on ? 1 : 0;
+    return ioctlsocket(sock_of(s), FIONBIO, &value) == 0 ? 0 : WSAGetLastError();
+}
+
+std::uint32_t ipv4_address(const char *text) {
+    if (!text) return kNoAddress;
+    return static_cast<std::uint32_t>(inet_addr(text));
+}
+
+int socket_bind_any(Socket s) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = 0;
+    return bind(sock_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0
+                                                                                          : WSAGetLastError();
+}
+
+int socket_connect(Socket s, std::uint32_t address, std::uint16_t port) {
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = address;
+    remote.sin_port = htons(port);
+    return connect(sock_of(s), reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0
+               ? 0
+               : WSAGetLastError();
+}
+
+bool is_connect_pending(int code) { return code == WSAEWOULDBLOCK || code == WSAEINPROGRESS; }
+
+bool is_connection_reset(int code) { return code == WSAECONNRESET; }
+
+int socket_pending_error(Socket s, int *error) {
+    int value = 0;
+    int size = sizeof value;
+    if (getsockopt(sock_of(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&value), &size) != 0)
+        return WSAGetLastError();
+    *error = value;
+    return 0;
+}
+
+int socket_wait(Socket s, int what, int timeout_ms, int *ready) {
+    *ready = 0;
+    if (s == kNoSocket) return WSAENOTSOCK;
+    fd_set reads, writes, abnormal;
+    FD_ZERO(&reads);
+    FD_ZERO(&writes);
+    FD_ZERO(&abnormal);
+    if (what & kWaitRead) FD_SET(sock_of(s), &reads);
+    if (what & kWaitWrite) FD_SET(sock_of(s), &writes);
+    if (what & kWaitAbnormal) FD_SET(sock_of(s), &abnormal);
+    timeval tv = to_timeval(timeout_ms < 0 ? 0 : timeout_ms);
+    const int rc = select(0, (what & kWaitRead) ? &reads : nullptr, (what & kWaitWrite) ? &writes : nullptr,
+                          (what & kWaitAbnormal) ? &abnormal : nullptr, timeout_ms < 0 ? nullptr : &tv);
+    if (rc == SOCKET_ERROR) return WSAGetLastError();
+    if (rc == 0) return 0;
+    if ((what & kWaitRead) && FD_ISSET(sock_of(s), &reads)) *ready |= kWaitRead;
+    if ((what & kWaitWrite) && FD_ISSET(sock_of(s), &writes)) *ready |= kWaitWrite;
+    if ((what & kWaitAbnormal) && FD_ISSET(sock_of(s), &abnormal)) *ready |= kWaitAbnormal;
+    return 0;
+}
+
+int socket_send(Socket s, const unsigned char *data, int length, int *count) {
+    const int n = send(sock_of(s), reinterpret_cast<const char *>(data), length, 0);
+    if (n == SOCKET_ERROR) return WSAGetLastError();
+    *count = n;
+    return 0;
+}
+
+int socket_recv(Socket s, unsigned char *data, int length, int *count) {
+    const int n = recv(sock_of(s), reinterpret_cast<char *>(data), length, 0);
+    if (n == SOCKET_ERROR) return WSAGetLastError();
+    *count = n;
+    return 0;
+}
+
+int socket_peek(Socket s, int *count) {
+    char byte = 0;
+    const int n = recv(sock_of(s), &byte, 1, MSG_PEEK);
+    if (n == SOCKET_ERROR) return WSAGetLastError();
+    *count = n;
+    return 0;
+}
+
+int socket_shutdown(Socket s, int how) {
+    const int mode = how == kShutReceive ? SD_RECEIVE : how == kShutSend ? SD_SEND : SD_BOTH;
+    return shutdown(sock_of(s), mode) == 0 ? 0 : WSAGetLastError();
+}
+
+int socket_close(Socket s) { return closesocket(sock_of(s)) == 0 ? 0 : WSAGetLastError(); }
+
+}  // namespace moze::os

@@ -1,0 +1,521 @@
+// The network backend through its own record, against the loopback test
+// printer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "io/backend.h"
+#include "io/backends.h"
+#include "io/net.h"
+#include "os/os.h"
+#include "support/test_printer.h"
+
+namespace moze {
+namespace {
+
+using test::TestPrinter;
+
+std::string uri_for(const std::string &ip, const std::string &port) {
+    std::string uri = "moze:/dev/bus/NET/DEVICE?ip=" + ip;
+    if (!port.empty()) uri += "+port=" + port;
+    return uri;
+}
+std::string loopback_uri(int port) { return uri_for("127.0.0.1", std::to_string(port)); }
+
+int elapsed_since(std::chrono::steady_clock::time_point start) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+std::string pattern(std::size_t size) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>('A' + (i * 7 + i / 4096) % 26);
+    return data;
+}
+
+// One backend record, closed and destroyed at the end.
+class NetPort {
+public:
+    NetPort() { EXPECT_EQ(0, net_backend_create(&b_)); }
+    ~NetPort() {
+        if (b_) {
+            b_->close(b_->state);
+            net_backend_destroy(b_);
+        }
+    }
+    moze_io_net *net() { return static_cast<moze_io_net *>(b_->state); }
+    int set_uri(const std::string &uri) { return b_->set_uri(b_->state, uri.c_str()); }
+    int open() { return b_->open(b_->state); }
+    int close() { return b_->close(b_->state); }
+    int kill() { return b_->kill(b_->state); }
+    int set_timeout(moze_io_timeout t) { return b_->set_timeout(b_->state, t); }
+    int write(const std::string &data, int *written) {
+        *written = 0;
+        return b_->write(b_->state, reinterpret_cast<const unsigned char *>(data.data()), 0,
+                         static_cast<int>(data.size()), written);
+    }
+    int read(unsigned char *buffer, int offset, int count, int *got) {
+        *got = 0;
+        return b_->read(b_->state, buffer, offset, count, got);
+    }
+    int readexist(unsigned char *buffer, int offset, int length, int *got) {
+        *got = 0;
+        return b_->readexist(b_->state, buffer, offset, length, got);
+    }
+    moze_io_backend *record() { return b_; }
+
+private:
+    moze_io_backend *b_ = nullptr;
+};
+
+// Short timeouts so that failing paths end quickly.
+constexpr moze_io_timeout kQuick = {50, 0, 500, 0, 500, 500};
+
+struct PortCase {
+    const char *option;  // null: no "port" option
+    int expected;
+};
+
+TEST(NetSetUri, PortOptionReadLikeScanfI) {
+    const PortCase cases[] = {
+        {"9100", 9100}, {"0x238C", 9100}, {"0X238c", 9100}, {"010", 8},     {"12ab", 12},
+        {"abc", 9100},  {nullptr, 9100},  {"", 9100},       {"70000", 70000}, {"-5", -5},
+        {" 42", 42},    {"0", 0},
+    };
+    for (const PortCase &c : cases) {
+        SCOPED_TRACE(c.option ? c.option : "(none)");
+        NetPort port;
+        ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.5", c.option ? c.option : "")));
+        EXPECT_EQ(c.expected, port.net()->port);
+        EXPECT_STREQ("10.0.0.5", port.net()->address);
+    }
+}
+
+TEST(NetSetUri, RefusesUriWithoutIpAndKeepsTheLastGoodOne) {
+    NetPort port;
+    EXPECT_EQ(-301, port.set_uri("moze:/dev/bus/NET/DEVICE?port=9100"));
+    EXPECT_FALSE(port.net()->uri_set);
+    EXPECT_NE(0, port.set_uri("not a uri"));
+    ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.5", "6101")));
+    ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.6", "6102")));
+    EXPECT_STREQ("10.0.0.6", port.net()->address);
+    EXPECT_EQ(6102, port.net()->port);
+    EXPECT_EQ(-301, port.set_uri("moze:/dev/bus/NET/DEVICE"));
+    EXPECT_STREQ("10.0.0.6", port.net()->address);
+}
+
+TEST(NetGetUri, EmptyBeforeSetUriThenTheCanonicalText) {
+    NetPort port;
+    char buffer[256];
+    std::memset(buffer, 'x', sizeof buffer);
+    int length = -1;
+    ASSERT_EQ(0, port.record()->get_uri(port.net(), buffer, sizeof buffer, &length));
+    EXPECT_EQ(0, length);
+    EXPECT_EQ('\0', buffer[0]);
+
+    const std::string uri = uri_for("192.168.1.100", "9100");
+    ASSERT_EQ(0, port.set_uri(uri));
+    ASSERT_EQ(0, port.record()->get_uri(port.net(), buffer, sizeof buffer, &length));
+    EXPECT_EQ(uri, std::string(buffer));
+    EXPECT_EQ(static_cast<int>(uri.size()), length);
+
+    // A buffer that cannot hold the URI is refused, never overrun.
+    char small[16];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(-2, port.record()->get_uri(port.net(), small, 8, &length));
+    EXPECT_EQ('\0', small[0]);
+    EXPECT_EQ('x', small[8]);
+}
+
+TEST(NetBackend, DefaultsControlFlushAndTimeouts) {
+    NetPort port;
+    moze_io_timeout t{};
+    ASSERT_EQ(0, port.record()->get_timeout(port.net(), &t));
+    const moze_io_timeout defaults = {10, 0, 2000, 0, 2000, 2000};
+    EXPECT_EQ(0, std::memcmp(&defaults, &t, sizeof t));
+    const moze_io_timeout mine = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(0, port.set_timeout(mine));  // no socket yet: still 0
+    ASSERT_EQ(0, port.record()->get_timeout(port.net(), &t));
+    EXPECT_EQ(0, std::memcmp(&mine, &t, sizeof t));
+    EXPECT_EQ(-7, port.record()->control(port.net(), 1, 0, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(0, port.record()->flush(port.net()));
+}
+
+TEST(NetOpen, WithoutAddressRefusedBeforeTheSocketLayer) {
+    NetPort port;
+    EXPECT_EQ(-301, port.open());
+    EXPECT_FALSE(port.net()->net_started);
+    EXPECT_EQ(os::kNoSocket, port.net()->socket);
+    int written = -1;
+    EXPECT_EQ(-301, port.write("x", &written));
+    EXPECT_EQ(0, written);
+}
+
+TEST(NetOpen, ConnectsOnceAndRefusesASecondOpen) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    EXPECT_TRUE(port.net()->opened);
+    ASSERT_TRUE(printer.wait_connections(1, 2000));
+    const os::Socket first = port.net()->socket;
+    EXPECT_EQ(-310, port.open());
+    EXPECT_EQ(first, port.net()->socket);
+    int written = 0;
+    ASSERT_EQ(0, port.write("ping", &written));
+    ASSERT_TRUE(printer.wait_received(4, 2000));
+    EXPECT_EQ(1, printer.connections());
+    EXPECT_EQ(0, port.close());
+    EXPECT_FALSE(port.net()->opened);
+    EXPECT_EQ(os::kNoSocket, port.net()->socket);
+}
+
+TEST(NetOpen, PortAbove65535UsesItsLow16Bits) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port() + 65536)));
+    ASSERT_EQ(0, port.open());
+    EXPECT_TRUE(printer.wait_connections(1, 2000));
+}
+
+TEST(NetOpen, ClosedPortGivesTheRefusedCodeAtOnce) {
+    const int closed = test::closed_loopback_port();
+    ASSERT_NE(0, closed);
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 2000, 3000}));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(closed)));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(test::refused_code(), port.open());
+    EXPECT_LT(elapsed_since(start), 1500);
+    EXPECT_FALSE(port.net()->opened);
+    EXPECT_EQ(os::kNoSocket, port.net()->socket);
+}
+
+TEST(NetOpen, SilentAddressTimesOutWithinTheOpenTimeout) {
+    test::SilentPort silent;
+    ASSERT_TRUE(silent.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 2000, 300}));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(silent.port())));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-311, port.open());
+    const int took = elapsed_since(start);
+    // Two attempts, each bounded by the open timeout.
+    EXPECT_GE(took, 280);
+    EXPECT_LT(took, 2 * 300 + 700);
+    EXPECT_FALSE(port.net()->opened);
+    EXPECT_EQ(os::kNoSocket, port.net()->socket);
+}
+
+TEST(NetOpen, HostNameIsNotResolved) {
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout(kQuick));
+    ASSERT_EQ(0, port.set_uri(uri_for("localhost", "9100")));
+    const int rc = port.open();
+    EXPECT_NE(0, rc);
+    EXPECT_EQ(os::kNoAddress, port.net()->remote_address);
+    EXPECT_FALSE(port.net()->opened);
+}
+
+TEST(NetWrite, ReconnectsAfterIdleCloseAndSendsEverythingOnce) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout(kQuick));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    int written = 0;
+    ASSERT_EQ(0, port.write("first\r\n", &written));
+    ASSERT_TRUE(printer.wait_received(7, 2000));
+    printer.close_connection();
+    // Let the close reach this side before the probe looks.
+    os::sleep_ms(50);
+    const std::string label = pattern(10000);
+    EXPECT_EQ(0, port.write(label, &written));
+    EXPECT_EQ(static_cast<int>(label.size()), written);
+    ASSERT_TRUE(printer.wait_received(7 + label.size(), 3000));
+    EXPECT_EQ("first\r\n" + label, printer.received());
+    EXPECT_EQ(2, printer.connections());
+}
+
+TEST(NetWrite, WithoutOpenConnectsFirst) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    int written = 0;
+    EXPECT_EQ(0, port.write("hello", &written));
+    EXPECT_EQ(5, written);
+    ASSERT_TRUE(printer.wait_received(5, 2000));
+    EXPECT_EQ("hello", printer.received());
+    // Close and write again: the socket layer stays usable for this port.
+    port.close();
+    EXPECT_EQ(0, port.write("again", &written));
+    ASSERT_TRUE(printer.wait_received(10, 2000));
+    EXPECT_EQ("helloagain", printer.received());
+}
+
+TEST(NetWrite, OneResetCostsOneReconnect) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 5000, 2000}));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    ASSERT_TRUE(printer.wait_connections(1, 2000));
+    printer.reset_after(8192, 1);
+    const std::string data = pattern(1 << 20);
+    int written = 0;
+    EXPECT_EQ(0, port.write(data, &written));
+    EXPECT_EQ(static_cast<int>(data.size()), written);
+    ASSERT_TRUE(printer.wait_connections(2, 2000));
+    // What the first connection took, then a tail of the data; what was in
+    // flight at the reset is lost, nothing is sent twice.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string got = printer.received();
+    ASSERT_GE(got.size(), 8192u);
+    EXPECT_EQ(data.substr(0, 8192), got.substr(0, 8192));
+    const std::string tail = got.substr(8192);
+    ASSERT_LE(tail.size(), data.size() - 8192);
+    EXPECT_FALSE(tail.empty());
+    EXPECT_EQ(data.substr(data.size() - tail.size()), tail);
+}
+
+TEST(NetWrite, SecondResetEndsTheWriteWithTheResetCode) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 5000, 2000}));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    ASSERT_TRUE(printer.wait_connections(1, 2000));
+    printer.reset_after(8192, 2);
+    const std::string data = pattern(4 << 20);
+    int written = 0;
+    const int rc = port.write(data, &written);
+    EXPECT_TRUE(os::is_connection_reset(rc)) << rc;
+    EXPECT_TRUE(test::is_reset_code(rc)) << rc;
+    EXPECT_GE(written, 2 * 8192);
+    EXPECT_LT(written, static_cast<int>(data.size()));
+    EXPECT_EQ(2, printer.connections());
+}
+
+TEST(NetWrite, PrinterThatStopsReadingGivesTimeoutWithCountSoFar) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 300, 2000}));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    printer.set_reading(false);
+    const std::string data = pattern(64 << 20);
+    int written = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-322, port.write(data, &written));
+    const int took = elapsed_since(start);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, static_cast<int>(data.size()));
+    EXPECT_GE(took, 250);
+    EXPECT_LT(took, 3000);
+    printer.set_reading(true);
+    ASSERT_TRUE(printer.wait_received(static_cast<std::size_t>(written), 5000));
+    EXPECT_EQ(data.substr(0, static_cast<std::size_t>(written)), printer.received().substr(0, written));
+}
+
+TEST(NetWrite, ZeroBudgetWaitsWithoutLimit) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 0, 2000}));
+    printer.set_reading(false);
+    const std::string data = pattern(32 << 20);
+    std::atomic<bool> done{false};
+    int rc = -1, written = 0;
+    std::thread writer([&] {
+        rc = port.write(data, &written);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_FALSE(done.load());
+    printer.set_reading(true);
+    writer.join();
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(static_cast<int>(data.size()), written);
+}
+
+TEST(NetKill, StopsARunningWriteAndStaysInForce) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 10000, 2000}));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    // No socket yet: kill does nothing.
+    EXPECT_EQ(0, port.kill());
+    EXPECT_FALSE(port.net()->killed);
+    ASSERT_EQ(0, port.open());
+    printer.set_reading(false);
+    const std::string data = pattern(32 << 20);
+    int rc = -1, written = 0;
+    std::thread writer([&] { rc = port.write(data, &written); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(0, port.kill());
+    // The wait in progress ends when the printer takes bytes again.
+    printer.set_reading(true);
+    writer.join();
+    EXPECT_EQ(0, rc);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, static_cast<int>(data.size()));
+    ASSERT_TRUE(printer.wait_received(static_cast<std::size_t>(written), 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t before = printer.received().size();
+    // Killed for good: a later write moves nothing, even after close and open.
+    port.close();
+    ASSERT_EQ(0, port.open());
+    EXPECT_EQ(0, port.write("more", &written));
+    EXPECT_EQ(0, written);
+    unsigned char buffer[8];
+    EXPECT_EQ(0, port.read(buffer, 0, 8, &written));
+    EXPECT_EQ(0, written);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(before, printer.received().size());
+}
+
+struct ReadCase {
+    const char *name;
+    moze_io_timeout timeouts;
+    std::string answer;   // sent at once
+    std::string later;    // sent after later_ms
+    int later_ms;
+    int count;
+    int expected_rc;
+    int expected_count;
+    int min_ms, max_ms;
+};
+
+TEST(NetRead, TotalAndIntervalLimits) {
+    const ReadCase cases[] = {
+        {"nothing within the total limit", {50, 0, 200, 0, 500, 500}, "", "", 0, 100, -332, 0, 180, 1500},
+        {"partial answer ends after the interval", {50, 0, 2000, 0, 500, 500}, "0123456789", "", 0, 100, -332, 10,
+         0, 1000},
+        {"complete answer", {50, 0, 2000, 0, 500, 500}, "0123456789", "", 0, 10, 0, 10, 0, 1000},
+        {"multiplier adds to the total limit", {50, 3, 0, 0, 500, 500}, "", "", 0, 100, -332, 0, 280, 1500},
+        {"interval longer than the total limit", {800, 0, 100, 0, 500, 500}, "01234", "56789", 250, 100, -332, 10,
+         200, 700},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrinter printer;
+        ASSERT_TRUE(printer.ok());
+        NetPort port;
+        ASSERT_EQ(0, port.set_timeout(c.timeouts));
+        ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+        ASSERT_EQ(0, port.open());
+        ASSERT_TRUE(printer.wait_connections(1, 2000));
+        std::thread later;
+        if (!c.answer.empty()) {
+            ASSERT_TRUE(printer.send(c.answer));
+        }
+        if (!c.later.empty()) {
+            later = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.later_ms));
+                printer.send(c.later);
+            });
+        }
+        unsigned char buffer[128];
+        std::memset(buffer, 0, sizeof buffer);
+        int got = -1;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.expected_rc, port.read(buffer, 4, c.count, &got));
+        const int took = elapsed_since(start);
+        if (later.joinable()) later.join();
+        EXPECT_EQ(c.expected_count, got);
+        EXPECT_EQ(c.answer + c.later, std::string(reinterpret_cast<char *>(buffer) + 4, got > 0 ? got : 0));
+        EXPECT_GE(took, c.min_ms);
+        EXPECT_LT(took, c.max_ms);
+    }
+}
+
+TEST(NetRead, ClosedByPrinterReconnectsForTheNextCall) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout(kQuick));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    ASSERT_TRUE(printer.wait_connections(1, 2000));
+    ASSERT_TRUE(printer.send("ab"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    printer.close_connection();
+    unsigned char buffer[16];
+    int got = 0;
+    // "ab", then the end of the stream: the read reconnects and reports
+    // what it had.
+    EXPECT_EQ(0, port.read(buffer, 0, 16, &got));
+    EXPECT_EQ(2, got);
+    EXPECT_EQ("ab", std::string(reinterpret_cast<char *>(buffer), 2));
+    EXPECT_TRUE(printer.wait_connections(2, 2000));
+    // The new connection is live and quiet.
+    EXPECT_EQ(-332, port.read(buffer, 0, 16, &got));
+    EXPECT_EQ(0, got);
+    EXPECT_EQ(2, printer.connections());
+    EXPECT_NE(os::kNoSocket, port.net()->socket);
+}
+
+TEST(NetReadExist, TakesOnlyWhatHasArrived) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    unsigned char buffer[16];
+    int got = -1;
+    // No socket: the wait itself fails.
+    EXPECT_GT(port.readexist(buffer, 0, 16, &got), 0);
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    ASSERT_TRUE(printer.wait_connections(1, 2000));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, port.readexist(buffer, 0, 16, &got));
+    EXPECT_EQ(0, got);
+    EXPECT_LT(elapsed_since(start), 200);
+
+    ASSERT_TRUE(printer.send("0123456789"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::memset(buffer, '.', sizeof buffer);
+    // Room is length - offset: 6 - 2 = 4 bytes at buffer + 2.
+    EXPECT_EQ(0, port.readexist(buffer, 2, 6, &got));
+    EXPECT_EQ(4, got);
+    EXPECT_EQ("..0123..", std::string(reinterpret_cast<char *>(buffer), 8));
+    EXPECT_EQ(0, port.readexist(buffer, 0, 16, &got));
+    EXPECT_EQ(6, got);
+    EXPECT_EQ(-1, port.readexist(buffer, 7, 6, &got));
+}
+
+TEST(NetIsConnected, ProbeTellsLiveFromLost) {
+    EXPECT_NE(0, net_isconnected(os::kNoSocket));
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    ASSERT_TRUE(printer.wait_connections(1, 2000));
+    EXPECT_EQ(0, net_isconnected(port.net()->socket));
+    ASSERT_TRUE(printer.send("x"));  // data waiting is alive
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(0, net_isconnected(port.net()->socket));
+    unsigned char byte;
+    int got = 0;
+    ASSERT_EQ(0, port.readexist(&byte, 0, 1, &got));
+    printer.close_connection();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(0, net_isconnected(port.net()->socket));
+}
+
+}  // namespace
+}  // namespace moze
