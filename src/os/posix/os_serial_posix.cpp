@@ -116,7 +116,9 @@ constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
 
 int serial_claim(SerialHandle line) {
     const int fd = fd_of(line);
-    if (ioctl(fd, TIOCEXCL) != 0) return errno;
+    // A file that is no terminal takes no TIOCEXCL; the line state calls
+    // that follow report it.
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) return errno;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
     return 0;
 }
