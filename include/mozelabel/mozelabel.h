@@ -9,5 +9,6 @@
 #include "moze_error.h"
 #include "moze_io_uri.h"
 #include "moze_io_port.h"
+#include "moze_io_usb.h"
 
 #endif
