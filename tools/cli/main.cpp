@@ -10,6 +10,9 @@ namespace {
 const Verb kVerbs[] = {
     {"error", "print the message for a result code", run_error, help_error},
     {"uri", "print the port URI a setting string becomes", run_uri, help_uri},
+#ifdef MOZE_HAVE_VPRINTER
+    {"serve", "run the virtual printer (labels to PNG files)", run_serve, help_serve},
+#endif
 };
 
 void usage(std::FILE *out) {

@@ -15,6 +15,10 @@ int run_error(int argc, char **argv);
 void help_error();
 int run_uri(int argc, char **argv);
 void help_uri();
+#ifdef MOZE_HAVE_VPRINTER
+int run_serve(int argc, char **argv);
+void help_serve();
+#endif
 
 // True when argv holds --help or -h.
 bool wants_help(int argc, char **argv);

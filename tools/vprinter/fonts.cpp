@@ -1,0 +1,196 @@
+#include "vprinter/fonts.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+
+namespace moze_vp {
+
+// Cells grow with the font number so that a larger name is always a larger
+// font; the first ones are the usual small thermal-printer sizes.
+const CellSize kBuiltinCells[10] = {
+    {"0", 6, 10},   {"1", 8, 12},   {"2", 12, 20},  {"3", 16, 24},  {"4", 24, 32},
+    {"5", 32, 48},  {"6", 40, 56},  {"7", 48, 64},  {"8", 56, 80},  {"9", 64, 96},
+};
+
+struct Fonts::Face {
+    FT_Face face = nullptr;
+    double size_x = -1, size_y = -1;
+};
+
+namespace {
+
+constexpr int64_t kMaxMultiplier = 10;
+constexpr int64_t kMaxPoints = 500;
+
+}  // namespace
+
+Fonts::Fonts(const std::string &dir) : dir_(dir) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return;
+    library_ = library;
+    for (auto [face, file] : {std::pair<Face **, const char *>{&mono_, "DejaVuSansMono.ttf"},
+                              {&serif_, "DejaVuSerif.ttf"}}) {
+        FT_Face f = nullptr;
+        if (FT_New_Face(library, (dir + "/" + file).c_str(), 0, &f) == 0) {
+            *face = new Face;
+            (*face)->face = f;
+        }
+    }
+}
+
+Fonts::~Fonts() {
+    for (Face *face : {mono_, serif_}) {
+        if (!face) continue;
+        FT_Done_Face(face->face);
+        delete face;
+    }
+    if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+}
+
+bool Fonts::style(const std::string &name, int64_t x_mul, int64_t y_mul, int dpi, TextStyle &out,
+                  std::string &why) {
+    out = TextStyle{};
+    if (name == "ROMAN.TTF") {
+        if (x_mul < 1 || y_mul < 1 || x_mul > kMaxPoints || y_mul > kMaxPoints) {
+            why = "ROMAN.TTF sizes are 1 to 500 points";
+            return false;
+        }
+        if (!serif_) {
+            why = "font file " + dir_ + "/DejaVuSerif.ttf is missing";
+            return false;
+        }
+        out.scalable = true;
+        out.em_x = double(x_mul) * dpi / 72.0;
+        out.em_y = double(y_mul) * dpi / 72.0;
+        return true;
+    }
+    const CellSize *cell = nullptr;
+    for (const CellSize &c : kBuiltinCells)
+        if (name == c.name) cell = &c;
+    if (!cell) {
+        why = "unknown font \"" + name + "\"";
+        return false;
+    }
+    if (x_mul < 1 || y_mul < 1 || x_mul > kMaxMultiplier || y_mul > kMaxMultiplier) {
+        why = "multipliers are 1 to 10";
+        return false;
+    }
+    if (!mono_) {
+        why = "font file " + dir_ + "/DejaVuSansMono.ttf is missing";
+        return false;
+    }
+    const double scale = dpi / 203.0;
+    out.cell_width = std::max<int64_t>(1, std::lround(cell->width * scale)) * x_mul;
+    out.cell_height = std::max<int64_t>(1, std::lround(cell->height * scale)) * y_mul;
+    const FT_Face f = mono_->face;
+    const double upem = f->units_per_EM;
+    // Stretch the glyphs so that the advance fills the cell's width and
+    // ascender plus descender fill its height.
+    out.em_x = out.cell_width * upem / std::max<double>(f->max_advance_width, 1);
+    out.em_y = out.cell_height * upem / std::max<double>(f->ascender - f->descender, 1);
+    return true;
+}
+
+bool Fonts::select(const TextStyle &style) {
+    Face *face = style.scalable ? serif_ : mono_;
+    if (!face) return false;
+    if (face->size_x != style.em_x || face->size_y != style.em_y) {
+        const FT_F26Dot6 w = std::max<FT_F26Dot6>(64, std::lround(style.em_x * 64));
+        const FT_F26Dot6 h = std::max<FT_F26Dot6>(64, std::lround(style.em_y * 64));
+        if (FT_Set_Char_Size(face->face, w, h, 72, 72) != 0) return false;
+        face->size_x = style.em_x;
+        face->size_y = style.em_y;
+    }
+    return true;
+}
+
+int64_t Fonts::advance(const TextStyle &style, uint32_t code_point) {
+    if (!style.scalable) return style.cell_width;
+    if (!select(style) || FT_Load_Char(serif_->face, code_point, FT_LOAD_DEFAULT) != 0) return 0;
+    return (serif_->face->glyph->advance.x + 32) >> 6;
+}
+
+int64_t Fonts::line_height(const TextStyle &style) {
+    if (!style.scalable) return style.cell_height;
+    if (!select(style)) return 0;
+    const FT_Size_Metrics &m = serif_->face->size->metrics;
+    return (m.ascender - m.descender + 32) >> 6;
+}
+
+int64_t Fonts::width(const TextStyle &style, const std::vector<uint32_t> &text, size_t from, size_t to) {
+    if (!style.scalable) return style.cell_width * static_cast<int64_t>(to - from);
+    int64_t w = 0;
+    for (size_t i = from; i < to; ++i) w += advance(style, text[i]);
+    return w;
+}
+
+void Fonts::draw(Canvas &canvas, const Placement &where, const TextStyle &style,
+                 const std::vector<uint32_t> &text, size_t from, size_t to, int64_t u, int64_t v) {
+    if (!select(style)) return;
+    Face *face = style.scalable ? serif_ : mono_;
+    const FT_Face f = face->face;
+    const int64_t line = line_height(style);
+    const int64_t baseline = v + (style.scalable ? (f->size->metrics.ascender + 32) >> 6
+                                                 : std::lround(style.em_y * f->ascender / f->units_per_EM));
+    int64_t pen = u;
+    for (size_t i = from; i < to; ++i) {
+        const int64_t adv = advance(style, text[i]);
+        // Glyphs wholly off the label are not rendered at all, so that a very
+        // long text costs no more than the part that shows.
+        Rect cell = where.map(Rect{pen - adv, v - line, pen + 2 * adv + 1, v + 2 * line});
+        const Rect b = canvas.bounds();
+        const bool visible = cell.x1 > b.x0 && cell.x0 < b.x1 && cell.y1 > b.y0 && cell.y0 < b.y1;
+        if (visible && text[i] != ' ' && FT_Load_Char(f, text[i], FT_LOAD_RENDER) == 0) {
+            const FT_Bitmap &bm = f->glyph->bitmap;
+            const int64_t left = pen + f->glyph->bitmap_left, top = baseline - f->glyph->bitmap_top;
+            for (unsigned row = 0; row < bm.rows; ++row) {
+                const unsigned char *src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
+                for (unsigned col = 0; col < bm.width; ++col) {
+                    const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[col >> 3] >> (7 - (col & 7))) & 1
+                                                                        : src[col] >= 128;
+                    if (!on) continue;
+                    int64_t cx, cy;
+                    where.map(left + col, top + row, cx, cy);
+                    canvas.set(cx, cy, true);
+                }
+            }
+        }
+        pen += adv;
+    }
+}
+
+std::vector<uint32_t> decode_text(const std::string &bytes, const std::string &codepage) {
+    std::vector<uint32_t> out;
+    out.reserve(bytes.size());
+    const bool utf8 = codepage == "UTF-8" || codepage == "65001";
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (!utf8 || c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        uint32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : c & 0x1F;
+        bool ok = extra > 0;
+        for (int k = 1; ok && k <= extra; ++k) {
+            if (i + k >= bytes.size()) { ok = false; break; }
+            const unsigned char n = static_cast<unsigned char>(bytes[i + k]);
+            if ((n & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (n & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+}  // namespace moze_vp

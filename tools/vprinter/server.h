@@ -1,0 +1,42 @@
+// The virtual printer's TCP side: listens on an IPv4 address and serves one
+// connection after another, answering queries as they arrive.
+#pragma once
+
+#include <string>
+#include <thread>
+
+#include "vprinter/vprinter.h"
+
+namespace moze_vp {
+
+class Server {
+public:
+    explicit Server(VirtualPrinter &printer);
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // Binds host:port (port 0 picks a free one). Returns an error text,
+    // empty on success.
+    std::string listen(const std::string &host, int port);
+    int port() const { return port_; }
+    // Serves until stop(); start() runs the same on a thread of its own.
+    void run();
+    void start();
+    // Safe from any thread and from a signal handler.
+    void stop();
+    void join();
+
+private:
+    bool serve_connection(int fd);
+    VirtualPrinter &printer_;
+    int listen_fd_ = -1;
+    int wake_[2] = {-1, -1};
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Splits "ADDR:PORT", ":PORT" or "PORT" (address 127.0.0.1). False if malformed.
+bool parse_listen(const std::string &text, std::string &host, int &port);
+
+}  // namespace moze_vp
