@@ -9,6 +9,8 @@
 #include "moze_error.h"
 #include "moze_io_uri.h"
 #include "moze_io_port.h"
+#include "printer.h"
+#include "label.h"
 #include "moze_io_usb.h"
 
 #endif

@@ -57,6 +57,21 @@ inline bool valid_printer(const Printer *printer) {
     return printer != nullptr && printer->signature == kPrinterSignature;
 }
 
+// The code PrinterCreator gives when it has no handle (-9 after a failed
+// allocation); 0 until then, never reset.
+extern int g_last_creation_error;
+
+// A signed printer with a 256-byte command buffer and the model's fields,
+// without a port; null (and the last creation error -9) without memory.
+Printer *CreatePrinter(std::uint32_t model_id);
+
+// A context for the model: 0, or -9.
+int CreateLabelContext(LabelContext **out, std::uint32_t model_id);
+void DestroyLabelContext(LabelContext *context);
+
+// Releases the record and its context; the port is the caller's affair.
+void release_printer_record(Printer *printer);
+
 // Collects one reply from the printer's port: bytes after an optional start
 // byte (0: from the first byte) up to and including the end byte, stored at
 // buffer + offset, at most size - offset of them, over 11 polls 20 ms apart.

@@ -1,0 +1,109 @@
+/**
+ * @file printer.h
+ * @brief Printer handles: create a printer for a model, open its port, move
+ *        raw bytes, close and destroy.
+ *
+ * A handle is made for one of the built-in model names (see the README for
+ * the list) and owns its command buffer and at most one port. A handle is
+ * used by one thread at a time. Every function that takes a handle returns
+ * -6 for a null or destroyed one.
+ */
+#ifndef MOZELABEL_PRINTER_H
+#define MOZELABEL_PRINTER_H
+
+#include "moze_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** The opaque record behind a printer handle. */
+typedef struct Printer Printer;
+
+/**
+ * Creates a printer for a model of the built-in table.
+ *
+ * @param[out] handle  receives the new handle, or null on failure
+ * @param[in]  model   model name, compared exactly (letter case counts)
+ * @return 0; -1 for a null @p handle or a null @p model; -8 for a name that
+ *         is not in the table; -9 when memory runs out.
+ */
+MOZE_API(int) PrinterCreator(Printer **handle, const char *model);
+
+/**
+ * Creates a printer for a model and returns the handle itself.
+ *
+ * @param[in] model  model name, as for PrinterCreator()
+ * @return the handle, or null for an unknown or null name or without memory.
+ */
+MOZE_API(Printer *) PrinterCreatorS(const char *model);
+
+/**
+ * Closes the printer's port; the port object stays with the printer.
+ *
+ * @param[in] handle  the printer
+ * @return 0; -6; -309 when no port is open.
+ */
+MOZE_API(int) PortClose(Printer *handle);
+
+/**
+ * Writes bytes and then reads an answer.
+ *
+ * @param[in]  handle        the printer
+ * @param[in]  write_data    bytes to send
+ * @param[in]  write_length  how many; 0 sends nothing
+ * @param[out] read_buffer   receives the answer
+ * @param[in]  read_size     how many bytes to read; 0 reads nothing
+ * @param[out] read          bytes read; touched only when something is read
+ * @return 0 at once when both lengths are 0 (even for a null handle); -6;
+ *         -309; the write's code (nothing is read then); the read's code.
+ */
+MOZE_API(int) DirectIO(Printer *handle, const unsigned char *write_data, int write_length,
+                       unsigned char *read_buffer, int read_size, int *read);
+
+/**
+ * Sends raw bytes to the printer.
+ *
+ * @param[in] handle  the printer
+ * @param[in] data    the bytes
+ * @param[in] length  how many
+ * @return 0; -6; -309; the port's write code.
+ */
+MOZE_API(int) WriteData(Printer *handle, const unsigned char *data, int length);
+
+/**
+ * Reads raw bytes from the printer within the port's read timeouts.
+ *
+ * @param[in]  handle  the printer
+ * @param[out] buffer  receives the bytes
+ * @param[in]  size    how many to read
+ * @param[out] read    bytes read (set to 0 first)
+ * @return 0; -6; -309; the port's read code.
+ */
+MOZE_API(int) ReadData(Printer *handle, unsigned char *buffer, int size, int *read);
+
+/**
+ * Reads one reply framed by an optional start byte and an end byte. The
+ * bytes after the start byte (all bytes when @p start is 0), up to and
+ * including the end byte, are stored at buffer + offset; at most
+ * size - offset of them. What has arrived is polled 11 times, 20 ms apart.
+ *
+ * @param[in]  handle  the printer
+ * @param[out] buffer  receives the reply; at least @p size bytes
+ * @param[in]  offset  where the reply goes in @p buffer
+ * @param[in]  size    size of @p buffer from its beginning
+ * @param[in]  start   start byte, or 0 for none (not stored)
+ * @param[in]  end     end byte (stored)
+ * @param[out] read    number of bytes stored
+ * @return 0 when the end byte came; -6; -309; -1 for a null buffer, a
+ *         negative offset or size, or offset > size (nothing is read);
+ *         -9 without memory; the port's code when a read failed; else -332.
+ */
+MOZE_API(int) ReadDataEOF(Printer *handle, unsigned char *buffer, int offset, int size, unsigned char start,
+                          unsigned char end, int *read);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,135 @@
+#include "label/buffer.h"
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace moze {
+namespace {
+
+constexpr std::size_t kStep = static_cast<std::size_t>(kCommandBufferStep);
+
+// Enlarges the data area by extra bytes (zeroed). 0 or -9, buffer unchanged on failure.
+int enlarge(LabelContext *context, std::size_t extra) {
+    CommandBuffer &buffer = context->buffer;
+    if (extra > static_cast<std::size_t>(INT32_MAX - buffer.capacity)) return -9;
+    const std::size_t old_size = static_cast<std::size_t>(buffer.capacity);
+    const std::size_t new_size = old_size + extra;
+    auto *data = static_cast<unsigned char *>(std::realloc(buffer.data, new_size));
+    if (data == nullptr) return -9;
+    std::memset(data + old_size, 0, extra);
+    buffer.data = data;
+    buffer.capacity = static_cast<std::int32_t>(new_size);
+    return 0;
+}
+
+std::size_t round_up_to_step(std::size_t n) {
+    if (n > SIZE_MAX - (kStep - 1)) return SIZE_MAX;
+    return (n + kStep - 1) / kStep * kStep;
+}
+
+}  // namespace
+
+int check_command_printer(const Printer *printer) {
+    if (!valid_printer(printer)) return -6;
+    if (!printer->port_open) return -309;
+    return 0;
+}
+
+int check_label_model(const LabelContext *context) { return takes_label_language(context->model_word) ? 0 : -3; }
+
+int ReserveLineSpace(LabelContext *context, int threshold) {
+    if (free_space(context) >= threshold) return 0;
+    return enlarge(context, kStep);
+}
+
+int GrowCommandBuffer(LabelContext *context, std::size_t needed) {
+    if (needed == 0) return 0;
+    const std::size_t step = round_up_to_step(needed);
+    if (step == SIZE_MAX) return -9;
+    return enlarge(context, step);
+}
+
+int reserve_for_content(LabelContext *context, std::size_t content_length) {
+    if (content_length > SIZE_MAX - kContentReserve) return -9;
+    const std::size_t needed = content_length + kContentReserve;
+    if (static_cast<std::size_t>(free_space(context)) >= needed) return 0;
+    return GrowCommandBuffer(context, needed);
+}
+
+int ensure_room(LabelContext *context, std::size_t n) {
+    if (context->buffer.data == nullptr) return -2;
+    const std::size_t free = static_cast<std::size_t>(free_space(context));
+    if (free >= n) return 0;
+    return GrowCommandBuffer(context, n - free) == 0 ? 0 : -2;
+}
+
+int append_bytes(LabelContext *context, const void *bytes, std::size_t n) {
+    const int rc = ensure_room(context, n);
+    if (rc != 0) return rc;
+    if (n != 0) std::memcpy(context->buffer.data + context->buffer.length, bytes, n);
+    context->buffer.length += static_cast<std::int32_t>(n);
+    return 0;
+}
+
+int append_line(LabelContext *context, const char *format, ...) {
+    // The usual line fits the stack area; a long text is formatted at its
+    // full length in an area of its own.
+    char area[256];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(area, sizeof area, format, args);
+    va_end(args);
+    int rc = 0;
+    if (n < 0) {
+        rc = -2;
+    } else if (static_cast<std::size_t>(n) < sizeof area) {
+        rc = append_bytes(context, area, static_cast<std::size_t>(n));
+    } else {
+        const std::size_t size = static_cast<std::size_t>(n) + 1;
+        auto *line = static_cast<char *>(std::malloc(size));
+        if (line == nullptr) {
+            rc = -2;
+        } else {
+            std::vsnprintf(line, size, format, again);
+            rc = append_bytes(context, line, static_cast<std::size_t>(n));
+            std::free(line);
+        }
+    }
+    va_end(again);
+    return rc;
+}
+
+void truncate_command_buffer(LabelContext *context, std::int32_t length) {
+    CommandBuffer &buffer = context->buffer;
+    if (length < 0 || length >= buffer.length) return;
+    std::memset(buffer.data + length, 0, static_cast<std::size_t>(buffer.length - length));
+    buffer.length = length;
+}
+
+int SendCommandBuffer(Printer *printer) {
+    CommandBuffer &buffer = printer->context->buffer;
+    moze_io_port *port = printer->port;
+    int written = 0;
+    const int rc = port->operations.write(port, buffer.data, 0, buffer.length, &written);
+    if (rc == 0) {
+        std::memset(buffer.data, 0, static_cast<std::size_t>(buffer.length));
+        buffer.length = 0;
+        return 0;
+    }
+    // What went out must not go out again in front of the next command.
+    if (written > 0) {
+        if (written > buffer.length) written = buffer.length;
+        const std::int32_t rest = buffer.length - written;
+        std::memmove(buffer.data, buffer.data + written, static_cast<std::size_t>(rest));
+        std::memset(buffer.data + rest, 0, static_cast<std::size_t>(written));
+        buffer.length = rest;
+    }
+    return rc;
+}
+
+}  // namespace moze

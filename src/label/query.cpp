@@ -1,0 +1,76 @@
+// Status and serial-number queries, and the library's version number.
+#include <cstring>
+
+#include "label/buffer.h"
+#include "mozelabel/label.h"
+#include "os/os.h"
+
+namespace moze {
+namespace {
+
+constexpr unsigned char kStatusRequest[] = {0x1B, 0x21, 0x3F, 0x0D, 0x0A};
+constexpr char kSerialRequest[] = "ZZZGETSN\r\n";
+constexpr int kStatusPauseMs = 100;
+constexpr int kSerialPauseMs = 20;
+constexpr int kSerialReplySize = 32;
+constexpr int kDllVersion = 1210;
+
+// Sends a fixed request once the frame's checks pass; out must be non-null.
+int send_request(Printer *printer, const void *request, std::size_t size, const void *out) {
+    int rc = check_command_printer(printer);
+    if (rc != 0) return rc;
+    LabelContext *context = printer->context;
+    rc = ReserveLineSpace(context, kFixedLineThreshold);
+    if (rc != 0) return rc;
+    rc = check_label_model(context);
+    if (rc == 0 && out == nullptr) rc = -1;
+    if (rc == 0) rc = append_bytes(context, request, size);
+    return finish_command(printer, rc);
+}
+
+}  // namespace
+
+int ReadStatusByte(Printer *printer, unsigned char *byte, int *count) {
+    *count = 0;
+    moze_io_port *port = printer->port;
+    return port->operations.read(port, byte, 0, 1, count);
+}
+
+}  // namespace moze
+
+using namespace moze;
+
+MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status) {
+    int rc = send_request(handle, kStatusRequest, sizeof kStatusRequest, status);
+    if (rc != 0) return rc;
+    os::sleep_ms(kStatusPauseMs);
+    unsigned char byte = 0xFF;
+    int count = 0;
+    rc = ReadStatusByte(handle, &byte, &count);
+    *status = byte;
+    // A read that succeeds without a byte has no status to report.
+    if (rc == 0 && count <= 0) {
+        *status = 0xFF;
+        return -332;
+    }
+    return rc;
+}
+
+MOZE_API(int) KVAD_GetSN(Printer *handle, char *serial) {
+    int rc = send_request(handle, kSerialRequest, sizeof kSerialRequest - 1, serial);
+    if (rc != 0) return rc;
+    os::sleep_ms(kSerialPauseMs);
+    unsigned char reply[kSerialReplySize] = {};
+    int stored = 0;
+    rc = ReadUntilTerminator(handle, reply, 0, kSerialReplySize, 0, 0, &stored);
+    // The reply's first byte is not part of the number.
+    int n = 0;
+    while (n < kSerialReplySize - 1 && reply[1 + n] != 0) {
+        serial[n] = static_cast<char>(reply[1 + n]);
+        ++n;
+    }
+    serial[n] = '\0';
+    return rc;
+}
+
+MOZE_API(int) KVAD_GetDllVersion(void) { return kDllVersion; }

@@ -1,0 +1,73 @@
+// TEXT and BLOCK: a caller's text placed at a point or wrapped in a box.
+#include <cstdio>
+#include <cstring>
+
+#include "label/buffer.h"
+#include "mozelabel/label.h"
+
+namespace moze {
+namespace {
+
+constexpr const char kScalableFont[] = "ROMAN.TTF";
+
+// The font field holds a number's digits or the scalable font's name; 12
+// bytes hold any int.
+struct FontField {
+    char text[16];
+};
+
+// TEXT writes every number up to 9 (negative ones too) as digits.
+FontField text_font(int font) {
+    FontField field{};
+    if (font > 9)
+        std::snprintf(field.text, sizeof field.text, "%s", kScalableFont);
+    else
+        std::snprintf(field.text, sizeof field.text, "%d", font);
+    return field;
+}
+
+// BLOCK compares unsigned: only 0 to 9 are digits.
+FontField block_font(int font) {
+    FontField field{};
+    if (static_cast<unsigned>(font) > 9u)
+        std::snprintf(field.text, sizeof field.text, "%s", kScalableFont);
+    else
+        std::snprintf(field.text, sizeof field.text, "%d", font);
+    return field;
+}
+
+}  // namespace
+}  // namespace moze
+
+using namespace moze;
+
+MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, int x_multiplier, int y_multiplier,
+                        const char *content) {
+    int rc = check_command_printer(handle);
+    if (rc != 0) return rc;
+    LabelContext *context = handle->context;
+    if (content != nullptr) reserve_for_content(context, std::strlen(content));
+    rc = check_label_model(context);
+    if (rc == 0 && content == nullptr) rc = -1;
+    if (rc == 0) {
+        rc = append_line(context, "TEXT %d,%d,\"%s\",%d,%d,%d,\"%s\"\r\n", x, y, text_font(font).text,
+                         rotation_degrees(rotation), x_multiplier, y_multiplier, content);
+    }
+    return finish_command(handle, rc);
+}
+
+MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation,
+                         int x_multiplier, int y_multiplier, int spacing, int alignment, const char *content) {
+    int rc = check_command_printer(handle);
+    if (rc != 0) return rc;
+    LabelContext *context = handle->context;
+    if (content != nullptr) reserve_for_content(context, std::strlen(content));
+    rc = check_label_model(context);
+    if (rc == 0 && content == nullptr) rc = -1;
+    if (rc == 0) {
+        rc = append_line(context, "BLOCK %d,%d,%d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, width, height,
+                         block_font(font).text, rotation_degrees(rotation), x_multiplier, y_multiplier, spacing,
+                         alignment, content);
+    }
+    return finish_command(handle, rc);
+}

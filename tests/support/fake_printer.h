@@ -1,0 +1,32 @@
+// White-box helpers: a printer of the library's objects wired to a fake
+// port, as if its port had been opened. Only for tests linked with the
+// library's objects.
+#pragma once
+
+#include <memory>
+
+#include "api/models.h"
+#include "api/printer.h"
+#include "support/fake_port.h"
+
+namespace moze_test {
+
+struct PrinterDeleter {
+    void operator()(Printer *printer) const {
+        printer->port = nullptr;  // the fake port belongs to the test
+        moze::release_printer_record(printer);
+    }
+};
+using PrinterPtr = std::unique_ptr<Printer, PrinterDeleter>;
+
+// A printer for the model name with the fake port open; null for an unknown name.
+inline PrinterPtr printer_on(FakePort &port, const char *model) {
+    const ModelEntry *row = moze::FindModelByName(model);
+    if (row == nullptr) return nullptr;
+    PrinterPtr printer(moze::CreatePrinter(row->model_id));
+    printer->port = port.port();
+    printer->port_open = true;
+    return printer;
+}
+
+}  // namespace moze_test
