@@ -356,15 +356,16 @@ int net_port_number(const char *text) {
 
 int net_isconnected(os::Socket s) {
     constexpr int kLost = 1;
+    // One zero-time wait answers both questions: an abnormal condition
+    // (a pending error) decides first, then a readable socket is looked at.
     int ready = 0;
-    if (os::socket_wait(s, os::kWaitAbnormal, 0, &ready) != 0) return kLost;
-    if (ready) {
+    if (os::socket_wait(s, os::kWaitAbnormal | os::kWaitRead, 0, &ready) != 0) return kLost;
+    if (ready & os::kWaitAbnormal) {
         int pending = 0;
         if (os::socket_pending_error(s, &pending) != 0) return kLost;
         return pending != 0 ? pending : kLost;
     }
-    if (os::socket_wait(s, os::kWaitRead, 0, &ready) != 0) return kLost;
-    if (ready) {
+    if (ready & os::kWaitRead) {
         int count = 0;
         if (os::socket_peek(s, &count) != 0 || count == 0) return kLost;
     }
