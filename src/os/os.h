@@ -5,6 +5,7 @@
 #pragma once
 
 #include "os/os_base.h"
+#include "os/os_spooler.h"
 #include "os/os_usb.h"
 #include "os/os_socket.h"
 #include "os/os_spooler.h"

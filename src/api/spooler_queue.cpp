@@ -1,0 +1,68 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "api/spooler.h"
+#include "mozelabel/moze_io_usb.h"
+#include "os/os.h"
+
+namespace moze {
+namespace {
+
+void *allocate_block(std::size_t size) { return std::malloc(size); }
+void release_block(void *block) { std::free(block); }
+
+const SpoolerOps *g_spooler = nullptr;
+
+}  // namespace
+
+const SpoolerOps &system_spooler() {
+    static const SpoolerOps ops = {
+        os::spooler_open, os::spooler_read_info, os::spooler_info_port, os::spooler_close, os::spooler_list,
+        allocate_block,   release_block,         moze_io_list_usb,      system_port_lookups(),
+    };
+    return ops;
+}
+
+const SpoolerOps &current_spooler() { return g_spooler ? *g_spooler : system_spooler(); }
+
+void set_spooler(const SpoolerOps *ops) { g_spooler = ops; }
+
+int read_queue(const char *name, char *port, char *usb_list) {
+    const SpoolerOps &spooler = current_spooler();
+    std::memset(port, 0, kSpoolerTextSize);
+    std::memset(usb_list, 0, kSpoolerTextSize);
+    void *queue = nullptr;
+    if (const int opened = spooler.open(name, &queue)) return opened;
+
+    // The size query's own result does not matter: when it fails, the read
+    // into a block of the size it gave fails too.
+    std::uint32_t needed = 0;
+    spooler.read_info(queue, nullptr, 0, &needed);
+    void *info = spooler.allocate(needed > 0 ? needed : 1);
+    if (!info) {
+        spooler.close(queue);
+        return -2;
+    }
+    std::uint32_t again = 0;
+    if (const int read = spooler.read_info(queue, info, needed, &again)) {
+        spooler.release(info);
+        spooler.close(queue);
+        return read;
+    }
+    if (const char *text = spooler.info_port(info)) std::strncpy(port, text, kSpoolerTextSize - 1);
+    spooler.release(info);
+    spooler.close(queue);
+
+    // The listing goes into a buffer of its own so that the port name survives.
+    int length = 0;
+    return spooler.list_usb(usb_list, kSpoolerTextSize, &length, 1);
+}
+
+int queue_setting(const char *name, char *setting, int size) {
+    char port[kSpoolerTextSize];
+    char usb_list[kSpoolerTextSize];
+    if (const int read = read_queue(name, port, usb_list)) return read;
+    return port_to_setting(port, usb_list, current_spooler().lookups, setting, size);
+}
+
+}  // namespace moze

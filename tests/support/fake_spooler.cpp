@@ -1,0 +1,107 @@
+#include "fake_spooler.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace moze::test {
+namespace {
+
+FakeSpooler *g_fake = nullptr;
+
+struct Handle {
+    const FakeQueue *queue;
+};
+
+// The information block starts with a pointer to the port text inside it,
+// as the spooler's own record points into its block.
+struct Info {
+    const char *port;
+};
+
+int fake_open(const char *name, void **queue) {
+    g_fake->calls.push_back(std::string("open(") + (name ? name : "") + ")");
+    for (const FakeQueue &q : g_fake->queues) {
+        if (name && q.name == name) {
+            *queue = new Handle{&q};
+            ++g_fake->open_queues;
+            return 0;
+        }
+    }
+    return g_fake->unknown_error;
+}
+
+int fake_read_info(void *queue, void *buffer, std::uint32_t size, std::uint32_t *needed) {
+    const FakeQueue &q = *static_cast<Handle *>(queue)->queue;
+    g_fake->calls.push_back(buffer ? "read" : "size");
+    const std::uint32_t need = static_cast<std::uint32_t>(sizeof(Info) + q.port.size() + 1);
+    if (needed) *needed = q.size_query_fails ? 0 : need;
+    if (!buffer || size < need) return 122;
+    if (q.read_error) return q.read_error;
+    Info *info = static_cast<Info *>(buffer);
+    char *text = static_cast<char *>(buffer) + sizeof(Info);
+    std::memcpy(text, q.port.c_str(), q.port.size() + 1);
+    info->port = text;
+    return 0;
+}
+
+const char *fake_info_port(const void *info) { return static_cast<const Info *>(info)->port; }
+
+void fake_close(void *queue) {
+    g_fake->calls.push_back("close");
+    --g_fake->open_queues;
+    delete static_cast<Handle *>(queue);
+}
+
+int fake_list(bool (*visit)(const char *, void *), void *context) {
+    for (const FakeQueue &q : g_fake->queues) {
+        if (!visit(q.name.c_str(), context)) break;
+    }
+    return 0;
+}
+
+void *fake_allocate(std::size_t size) {
+    g_fake->calls.push_back("alloc");
+    if (g_fake->allocation_fails) return nullptr;
+    ++g_fake->live_blocks;
+    return std::malloc(size);
+}
+
+void fake_release(void *block) {
+    g_fake->calls.push_back("release");
+    --g_fake->live_blocks;
+    std::free(block);
+}
+
+int fake_list_usb(char *buffer, int size, int *length, int) {
+    g_fake->calls.push_back("list_usb");
+    std::memset(buffer, 0, static_cast<std::size_t>(size));
+    std::strncpy(buffer, g_fake->listing.c_str(), static_cast<std::size_t>(size) - 1);
+    if (length) *length = static_cast<int>(std::strlen(buffer));
+    return g_fake->listing_result;
+}
+
+int fake_com_rate(const char *, int *rate) {
+    if (g_fake->com_rate == 0) return 2;
+    *rate = g_fake->com_rate;
+    return 0;
+}
+
+int fake_resolve(const char *host, char *address, int size) {
+    return system_port_lookups().resolve_ipv4(host, address, size);
+}
+
+}  // namespace
+
+FakeSpooler::FakeSpooler()
+    : ops_{fake_open,  fake_read_info, fake_info_port, fake_close,   fake_list,
+           fake_allocate, fake_release, fake_list_usb, {fake_com_rate, fake_resolve}} {
+    g_fake = this;
+    set_spooler(&ops_);
+}
+
+FakeSpooler::~FakeSpooler() {
+    set_spooler(nullptr);
+    g_fake = nullptr;
+}
+
+}  // namespace moze::test
