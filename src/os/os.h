@@ -8,5 +8,4 @@
 #include "os/os_spooler.h"
 #include "os/os_usb.h"
 #include "os/os_socket.h"
-#include "os/os_spooler.h"
 #include "os/os_serial.h"
