@@ -353,7 +353,8 @@ void VirtualPrinter::Impl::run_line(const std::string &raw, std::string &reply) 
     for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::string why;
     if (run_command(name, args, reply, why)) {
-        ++arrived[name == "SET" ? "SET " + trim(args).substr(0, trim(args).find(' ')) : name];
+        if (name != "PRINT")  // a PRINT closes its own tally
+            ++arrived[name == "SET" ? "SET " + trim(args).substr(0, trim(args).find(' ')) : name];
     } else {
         ignore(text, why);
     }

@@ -78,7 +78,7 @@ Symbol make_symbol(const SymbolRecord &rec) {
     s->output_options = rec.output_options;
     s->show_hrt = rec.show_hrt ? 1 : 0;
     s->height = rec.height;
-    s->scale = rec.scale;
+    s->scale = rec.scale > 0 ? rec.scale : 1.0f;
     s->whitespace_width = 0;
     s->border_width = rec.symbology == BARCODE_ITF14 ? s->border_width : 0;
     return s;
@@ -127,7 +127,9 @@ bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, i
     rec.wide = static_cast<int>(wide);
     rec.scale = static_cast<float>(narrow) / 2.0f;
     rec.height = static_cast<float>(height) / static_cast<float>(narrow);
-    rec.output_options = is_ean_upc(t->symbology) ? 0 : BARCODE_NO_QUIET_ZONES;
+    // EAN/UPC keep the room their outer digits stand in, ITF-14 the gap
+    // inside its bearer box; other codes start at their anchor.
+    rec.output_options = is_ean_upc(t->symbology) || t->symbology == BARCODE_ITF14 ? 0 : BARCODE_NO_QUIET_ZONES;
     rec.data = content;
     if (t->symbology == BARCODE_GS1_128 && content.find('(') != std::string::npos)
         rec.input_mode |= GS1PARENS_MODE;
@@ -216,7 +218,10 @@ bool draw_symbol(Canvas &canvas, SymbolRecord &rec, std::string &why) {
             return false;
         }
         if (!encode(probe.get(), rec, why)) return false;
-        const int64_t w = rec.area.x1 - rec.area.x0, h = rec.area.y1 - rec.area.y0;
+        // The area in the symbol's own frame: a quarter turn swaps its sides.
+        const bool turned = rec.where.degrees == 90 || rec.where.degrees == 270;
+        const int64_t w = turned ? rec.area.y1 - rec.area.y0 : rec.area.x1 - rec.area.x0;
+        const int64_t h = turned ? rec.area.x1 - rec.area.x0 : rec.area.y1 - rec.area.y0;
         int64_t module = rec.module;
         if (module <= 0) {
             module = std::min<int64_t>(w / std::max(probe->width, 1), h / (3 * std::max(probe->rows, 1)));
