@@ -162,18 +162,18 @@ int NetSetUri(void *state, const char *uri_text) {
 }
 
 // The buffer should hold 255 bytes; a shorter one gets the URI if it fits,
-// and -2 otherwise, never a write past its end.
+// and -2 otherwise, never a write past its end. The length is optional.
 int NetGetUri(void *state, char *buffer, int size, int *length) {
     const moze_io_net *net = net_of(state);
-    if (!buffer || !length || size < 1) return kErrParameter;
+    if (!buffer || size < 1) return kErrNoBuffer;
     const int used = net->uri_set ? static_cast<int>(std::strlen(net->uri)) : 0;
     if (size < 255 && used + 1 > size) {
         buffer[0] = '\0';
-        *length = 0;
+        if (length) *length = 0;
         return kErrNoBuffer;
     }
     std::memcpy(buffer, net->uri, size < 255 ? static_cast<std::size_t>(used + 1) : 255u);
-    *length = used;
+    if (length) *length = used;
     return 0;
 }
 

@@ -129,6 +129,9 @@ TEST(NetGetUri, EmptyBeforeSetUriThenTheCanonicalText) {
     EXPECT_EQ(-2, port.record()->get_uri(port.net(), small, 8, &length));
     EXPECT_EQ('\0', small[0]);
     EXPECT_EQ('x', small[8]);
+    EXPECT_EQ(-2, port.record()->get_uri(port.net(), nullptr, 256, &length));
+    ASSERT_EQ(0, port.record()->get_uri(port.net(), buffer, sizeof buffer, nullptr));
+    EXPECT_EQ(uri, std::string(buffer));
 }
 
 TEST(NetBackend, DefaultsControlFlushAndTimeouts) {
