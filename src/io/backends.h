@@ -6,6 +6,14 @@ struct moze_io_backend;
 
 namespace moze {
 
+// Device path (type 1).
+int lpt_create(moze_io_backend **out);
+int lpt_destroy(moze_io_backend *backend);
+
+// File (type 4).
+int file_port_create(moze_io_backend **out);
+int file_port_destroy(moze_io_backend *backend);
+
 // Network (type 3).
 int net_backend_create(moze_io_backend **out);
 int net_backend_destroy(moze_io_backend *backend);

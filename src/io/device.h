@@ -95,3 +95,19 @@ int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int lengt
 
 // The killed flag, read under io_lock. False for a null state.
 bool DevIsKilled(moze_io_device *state);
+
+// The checks at the head of the transfers: -308, -301, -309 or 0.
+int dev_check(const moze_io_device *state);
+
+namespace moze {
+
+// set_uri and get_uri of the device-path backend, for any backend whose
+// state begins with a moze_io_device. set_uri parses uri (-1 or -301 when
+// it does not parse), takes its device part as the device path and keeps
+// the canonical text; an open file stays open. get_uri copies that text
+// ("" before any set_uri) with its NUL and stores its length; -2 when the
+// buffer is null or too small.
+int device_set_uri(moze_io_device *state, const char *uri);
+int device_get_uri(const moze_io_device *state, char *buffer, int size, int *length);
+
+}  // namespace moze

@@ -69,8 +69,9 @@ struct FileRequest;
 int file_request_create(FileRequest **out);
 void file_request_destroy(FileRequest *request);
 
-// Clears the record (byte count, completion, event) for the next transfer.
-// A cancel asked for with file_request_cancel stays asked for.
+// Clears the record (byte count, completion, event, a cancel asked for)
+// for the next transfer. Call it only while no other thread can cancel the
+// record.
 void file_request_reset(FileRequest *request);
 
 // Issues a transfer. Returns 0 with *pending false and *moved set when it

@@ -1,0 +1,21 @@
+#include "io/deadline.h"
+
+#include "os/os.h"
+
+namespace moze {
+
+Deadline::Deadline(std::uint32_t budget_ms) : Deadline(budget_ms, os::tick_ms()) {}
+
+std::uint32_t Deadline::elapsed_ms() const { return elapsed_ms(os::tick_ms()); }
+std::uint32_t Deadline::remaining_ms() const { return remaining_ms(os::tick_ms()); }
+bool Deadline::expired() const { return expired(os::tick_ms()); }
+
+std::uint32_t transfer_budget(int count, int per_unit, int constant) {
+    const std::uint64_t n = count > 0 ? static_cast<std::uint64_t>(count) : 0;
+    const std::uint64_t m = per_unit > 0 ? static_cast<std::uint64_t>(per_unit) : 0;
+    const std::uint64_t c = constant > 0 ? static_cast<std::uint64_t>(constant) : 0;
+    const std::uint64_t sum = n * m + c;  // at most (2^31)^2 + 2^31: fits
+    return sum > kLongestBudget ? kLongestBudget : static_cast<std::uint32_t>(sum);
+}
+
+}  // namespace moze

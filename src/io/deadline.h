@@ -1,0 +1,45 @@
+// A time budget measured on the system's millisecond tick counter: started
+// once, then asked how much is left and whether it has passed. Tick
+// arithmetic wraps as the counter does, so a budget that spans the wrap of
+// the 32-bit counter still measures right.
+#pragma once
+
+#include <cstdint>
+
+namespace moze {
+
+class Deadline {
+public:
+    // A budget of budget_ms from the tick start.
+    Deadline(std::uint32_t budget_ms, std::uint32_t start) : budget_(budget_ms), start_(start) {}
+    // A budget of budget_ms from now.
+    explicit Deadline(std::uint32_t budget_ms);
+
+    std::uint32_t budget_ms() const { return budget_; }
+
+    std::uint32_t elapsed_ms(std::uint32_t now) const { return now - start_; }
+    // What is left of the budget at now; 0 once it is used up.
+    std::uint32_t remaining_ms(std::uint32_t now) const {
+        const std::uint32_t used = elapsed_ms(now);
+        return used >= budget_ ? 0 : budget_ - used;
+    }
+    // True once more than the budget has passed (a budget of 0 has passed
+    // as soon as one millisecond has).
+    bool expired(std::uint32_t now) const { return elapsed_ms(now) > budget_; }
+
+    std::uint32_t elapsed_ms() const;
+    std::uint32_t remaining_ms() const;
+    bool expired() const;
+
+private:
+    std::uint32_t budget_;
+    std::uint32_t start_;
+};
+
+// The budget of a transfer of count units: count x per_unit + constant
+// milliseconds. Negative parts count as 0, and the sum is capped at
+// kLongestBudget, so no product overflows and no budget reads as negative.
+constexpr std::uint32_t kLongestBudget = 0x7FFFFFFFu;
+std::uint32_t transfer_budget(int count, int per_unit, int constant);
+
+}  // namespace moze

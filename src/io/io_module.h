@@ -1,0 +1,24 @@
+// The port library's one shared lock, made with the first port and deleted
+// with the last, and its optional trace stream.
+#pragma once
+
+namespace moze {
+
+// Adds a reference to the shared lock, making it on the first one. False
+// when it cannot be made (the system's code is then os::last_error()).
+bool io_module_init();
+// Drops a reference; the last one deletes the lock.
+void io_module_exit();
+
+// The shared lock, which guards the backends' kill flags. Without a lock
+// (no port exists) these do nothing.
+void io_lock();
+void io_unlock();
+
+// Trace: every port operation writes an entry and an exit line while a
+// trace file is set (moze_io_set_trace_file). Each does nothing otherwise.
+void trace_enter(const char *operation);
+void trace_exit(const char *operation, int result);
+void trace_dump(const unsigned char *data, int count);
+
+}  // namespace moze

@@ -1,0 +1,258 @@
+// The port object: creation from a setting or URI, destruction, and the
+// twelve operations, each forwarded to the port's backend.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "io/backend.h"
+#include "io/io_module.h"
+#include "io/moze_io_uri_internal.h"
+#include "mozelabel/moze_io_port.h"
+#include "mozelabel/moze_io_uri.h"
+#include "os/os.h"
+
+namespace moze {
+namespace {
+
+constexpr int kPortSignature = 60;
+
+bool valid(const moze_io_port *port) { return port && port->signature == kPortSignature; }
+
+struct BusType {
+    const char *bus;
+    int type;
+};
+constexpr BusType kBusTypes[] = {
+    {"COM", kPortSerial}, {"BSP", kPortSerial}, {"LPT", kPortDevicePath},
+    {"USB", kPortUsb},    {"NET", kPortNetwork}, {"FILE", kPortFile},
+};
+
+// The port type a URI's bus names (case-sensitive), or -1.
+int type_of_bus(const char *bus) {
+    if (!bus) return -1;
+    for (const BusType &row : kBusTypes) {
+        if (std::strcmp(row.bus, bus) == 0) return row.type;
+    }
+    return -1;
+}
+
+// Makes a port of type with a fresh backend, without a signature and
+// without a reference on the shared lock.
+int make_port(moze_io_port **out, int type) {
+    const BackendKind *kind = find_backend(type);
+    if (!kind) return -4;
+    moze_io_port *port = new (std::nothrow) moze_io_port{};
+    if (!port) return -2;
+    port->type = type;
+    moze_io_backend *backend = nullptr;
+    const int made = kind->create(&backend);
+    if (made != 0) {
+        delete port;
+        return made;
+    }
+    port->backend = backend;
+    port->operations = moze_io_ops{moze_io_set_uri,     moze_io_get_uri,     moze_io_open,  moze_io_close,
+                                   moze_io_kill,        moze_io_flush,       moze_io_set_timeout,
+                                   moze_io_get_timeout, moze_io_write,       moze_io_read,  moze_io_readexist,
+                                   moze_io_control};
+    *out = port;
+    return 0;
+}
+
+// Releases a port's backend and the port; the backend's destroy result.
+int release_port(moze_io_port *port) {
+    const BackendKind *kind = find_backend(port->type);
+    int result = -4;
+    if (kind) result = kind->destroy(port->backend);
+    port->signature = 0;
+    delete port;
+    return result;
+}
+
+int create_from_setting(moze_io_port **out, const char *setting) {
+    if (!setting) return -301;
+    char copy[256] = {};
+    std::strncpy(copy, setting, 255);  // longer settings are cut
+    if (std::strlen(copy) < 3) return -301;
+
+    moze_io_uri uri;
+    if (moze_io_uri_from_str(&uri, copy) != 0) {
+        char text[256] = {};
+        if (setting_to_uri(text, 255, copy) != 0) return -301;
+        if (moze_io_uri_from_str(&uri, text) != 0) return -301;
+    }
+    const int type = type_of_bus(uri.bus);
+    if (type < 0) return -4;
+
+    moze_io_port *port = nullptr;
+    const int made = make_port(&port, type);
+    if (made != 0) return made;
+
+    char canonical[256] = {};
+    int result = moze_io_uri_to_str(&uri, canonical, sizeof canonical);
+    if (result == 0) result = port->backend->set_uri(port->backend->state, canonical);
+    if (result != 0) {
+        release_port(port);
+        return result;
+    }
+    port->signature = kPortSignature;
+    *out = port;
+    return 0;
+}
+
+// Runs one dispatched operation between its trace lines.
+template <typename Call>
+int traced(const char *name, Call call) {
+    trace_enter(name);
+    const int result = call();
+    trace_exit(name, result);
+    return result;
+}
+
+}  // namespace
+}  // namespace moze
+
+using moze::traced;
+using moze::valid;
+
+MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting) {
+    return traced("moze_io_port_creator", [&] {
+        if (!port) return -1;
+        if (!moze::io_module_init()) return moze::os::last_error();
+        moze_io_port *made = nullptr;
+        const int result = moze::create_from_setting(&made, setting);
+        if (result != 0) {
+            // A failed creation keeps no reference on the shared lock.
+            moze::io_module_exit();
+            return result;
+        }
+        *port = made;
+        return 0;
+    });
+}
+
+MOZE_API(int) moze_io_port_creator2(moze_io_port **port, int type) {
+    return traced("moze_io_port_creator2", [&] {
+        if (!port) return -1;
+        if (!moze::io_module_init()) return moze::os::last_error();
+        moze_io_port *made = nullptr;
+        const int result = moze::make_port(&made, type);
+        if (result != 0) {
+            moze::io_module_exit();
+            return result;
+        }
+        // A port made here is complete: it takes its URI through
+        // moze_io_set_uri and is released with moze_io_port_destroy.
+        made->signature = moze::kPortSignature;
+        *port = made;
+        return 0;
+    });
+}
+
+MOZE_API(int) moze_io_port_destroy(moze_io_port *port) {
+    return traced("moze_io_port_destroy", [&] {
+        if (!valid(port)) return -6;
+        port->backend->close(port->backend->state);
+        const int result = moze::release_port(port);
+        moze::io_module_exit();
+        return result;
+    });
+}
+
+MOZE_API(int) moze_io_set_uri(moze_io_port *port, const char *uri) {
+    return traced("moze_io_set_uri", [&] {
+        if (!valid(port)) return -6;
+        return port->backend->set_uri(port->backend->state, uri);
+    });
+}
+
+MOZE_API(int) moze_io_get_uri(moze_io_port *port, char *buffer, int size, int *length) {
+    return traced("moze_io_get_uri", [&] {
+        if (!valid(port)) return -6;
+        return port->backend->get_uri(port->backend->state, buffer, size, length);
+    });
+}
+
+MOZE_API(int) moze_io_open(moze_io_port *port) {
+    return traced("moze_io_open", [&] {
+        if (!valid(port)) return -6;
+        return port->backend->open(port->backend->state);
+    });
+}
+
+MOZE_API(int) moze_io_close(moze_io_port *port) {
+    return traced("moze_io_close", [&] {
+        if (!valid(port)) return -6;
+        return port->backend->close(port->backend->state);
+    });
+}
+
+MOZE_API(int) moze_io_kill(moze_io_port *port) {
+    return traced("moze_io_kill", [&] {
+        if (!valid(port)) return -6;
+        return port->backend->kill(port->backend->state);
+    });
+}
+
+MOZE_API(int) moze_io_flush(moze_io_port *port) {
+    return traced("moze_io_flush", [&] {
+        if (!valid(port)) return -6;
+        return port->backend->flush(port->backend->state);
+    });
+}
+
+MOZE_API(int) moze_io_set_timeout(moze_io_port *port, moze_io_timeout timeouts) {
+    return traced("moze_io_set_timeout", [&] {
+        if (!valid(port)) return -6;
+        return port->backend->set_timeout(port->backend->state, timeouts);
+    });
+}
+
+MOZE_API(int) moze_io_get_timeout(moze_io_port *port, moze_io_timeout *timeouts) {
+    return traced("moze_io_get_timeout", [&] {
+        if (!valid(port)) return -6;
+        return port->backend->get_timeout(port->backend->state, timeouts);
+    });
+}
+
+MOZE_API(int) moze_io_write(moze_io_port *port, const unsigned char *buffer, int offset, int count,
+                            int *written) {
+    return traced("moze_io_write", [&] {
+        if (!valid(port)) return -6;
+        if (written) *written = 0;
+        int moved = 0;
+        const int result = port->backend->write(port->backend->state, buffer, offset, count, &moved);
+        if (written) *written = moved;
+        if (buffer && offset >= 0 && moved > 0) moze::trace_dump(buffer + offset, moved);
+        return result;
+    });
+}
+
+MOZE_API(int) moze_io_read(moze_io_port *port, unsigned char *buffer, int offset, int count, int *read) {
+    return traced("moze_io_read", [&] {
+        if (!valid(port)) return -6;
+        if (read) *read = 0;
+        int moved = 0;
+        const int result = port->backend->read(port->backend->state, buffer, offset, count, &moved);
+        if (read) *read = moved;
+        if (buffer && offset >= 0 && moved > 0) moze::trace_dump(buffer + offset, moved);
+        return result;
+    });
+}
+
+MOZE_API(int) moze_io_readexist(moze_io_port *port, unsigned char *buffer, int offset, int length, int *read) {
+    return traced("moze_io_readexist", [&] {
+        if (!valid(port)) return -6;
+        if (read) *read = 0;
+        return port->backend->readexist(port->backend->state, buffer, offset, length, read);
+    });
+}
+
+MOZE_API(int) moze_io_control(moze_io_port *port, int id, int value, const unsigned char *in, int in_length,
+                              unsigned char *out, int out_size, int *out_length) {
+    return traced("moze_io_control", [&] {
+        if (!valid(port)) return -6;
+        if (out_length) *out_length = 0;
+        return port->backend->control(port->backend->state, id, value, in, in_length, out, out_size, out_length);
+    });
+}
