@@ -6,6 +6,7 @@ namespace moze {
 namespace {
 
 constexpr BackendKind kBackends[] = {
+    {kPortSerial, SerialCreator, SerialDestory},
     {kPortNetwork, net_backend_create, net_backend_destroy},
     {kPortDevicePath, lpt_create, lpt_destroy},
     {kPortFile, file_port_create, file_port_destroy},

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "io/backend.h"
 #include "io/backends.h"
+#include "io/io_module.h"
 #include "mozelabel/moze_io_uri.h"
 #include "os/os.h"
 
@@ -36,14 +36,11 @@ constexpr int kErrWriteTimeout = -322;
 constexpr int kErrReadTimeout = -332;
 
 // The kill flag is the one thing another thread touches.
-std::mutex &kill_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
 bool is_killed(const moze_io_net *net) {
-    std::lock_guard<std::mutex> guard(kill_lock());
-    return net->killed;
+    io_lock();
+    const bool killed = net->killed;
+    io_unlock();
+    return killed;
 }
 
 moze_io_net *net_of(void *state) { return static_cast<moze_io_net *>(state); }
@@ -196,8 +193,9 @@ int NetPortClose(void *state) {
 int NetKill(void *state) {
     moze_io_net *net = net_of(state);
     if (net->socket != os::kNoSocket) {
-        std::lock_guard<std::mutex> guard(kill_lock());
+        io_lock();
         net->killed = true;
+        io_unlock();
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "io/backend.h"
 #include "io/backends.h"
+#include "io/io_module.h"
 #include "io/net.h"
 #include "os/os.h"
 #include "support/test_printer.h"
@@ -40,12 +41,17 @@ std::string pattern(std::size_t size) {
 // One backend record, closed and destroyed at the end.
 class NetPort {
 public:
-    NetPort() { EXPECT_EQ(0, net_backend_create(&b_)); }
+    // Holds the shared lock as a port object does.
+    NetPort() {
+        EXPECT_TRUE(io_module_init());
+        EXPECT_EQ(0, net_backend_create(&b_));
+    }
     ~NetPort() {
         if (b_) {
             b_->close(b_->state);
             net_backend_destroy(b_);
         }
+        io_module_exit();
     }
     moze_io_net *net() { return static_cast<moze_io_net *>(b_->state); }
     int set_uri(const std::string &uri) { return b_->set_uri(b_->state, uri.c_str()); }

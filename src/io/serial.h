@@ -1,0 +1,55 @@
+// The serial backend (port type 0): COM ports with a fixed line format of
+// 8 data bits, no parity, 1 stop bit, RTS/CTS and DTR/DSR handshake and no
+// XON/XOFF, transferred through the device-file layer's synchronous paths
+// and bounded by the line's own timeouts.
+#pragma once
+
+#include <cstdint>
+
+#include "io/device.h"
+#include "mozelabel/moze_io_port.h"
+
+struct moze_io_backend;
+
+// The device-file state first, then the serial fields.
+struct moze_io_serial {
+    moze_io_device device;
+    std::int32_t baud_rate;            // one of the accepted rates, 0 until set_uri
+    std::int32_t auto_write_timeout;   // while non-zero, open derives the write constant
+};
+
+namespace moze {
+
+// The rate for an accepted baud-rate text ("1200" ... "115200", nothing
+// else: no sign, no leading zeros, no blanks), or 0.
+int serial_rate_from_text(const char *text);
+
+// The write constant open uses while the automatic write timeout is on:
+// send chunk x 8 bits, divided by the rate (remainder dropped), x 600 ms,
+// at least 2000 ms. Unsigned 32-bit arithmetic throughout.
+int serial_write_constant(int send_chunk, int baud_rate);
+
+// Line format, timeouts, queues and purge on a freshly opened line.
+// 0; -312 when the line's state or timeouts cannot be read; -313 when they
+// cannot be applied or the queues cannot be set; the system's code when the
+// purge fails.
+int SetupSerial(os::FileHandle line, int baud_rate, const moze_io_timeout &timeouts, int queue_size);
+
+int SerialCreator(moze_io_backend **out);
+int SerialDestory(moze_io_backend *backend);
+
+int SerialSetUri(void *state, const char *uri);
+int SerialGetUri(void *state, char *buffer, int size, int *length);
+int SerialOpen(void *state);
+int SerialClose(void *state);
+int SerialKill(void *state);
+int SerialFlush(void *state);
+int SerialSetTimeout(void *state, moze_io_timeout timeouts);
+int SerialGetTimeout(void *state, moze_io_timeout *timeouts);
+int SerialWrite(void *state, const unsigned char *buffer, int offset, int count, int *written);
+int SerialRead(void *state, unsigned char *buffer, int offset, int count, int *read);
+int SerialReadExist(void *state, unsigned char *buffer, int offset, int length, int *read);
+int SerialControl(void *state, int id, int value, const unsigned char *in, int in_length, unsigned char *out,
+                  int out_size, int *out_length);
+
+}  // namespace moze

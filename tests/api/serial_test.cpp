@@ -1,0 +1,221 @@
+// Serial ports through the public port API, against a real line: a pty pair
+// natively, two Wine COM ports joined by a socat pty pair under Wine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mozelabel/mozelabel.h"
+#include "support/serial_pair.h"
+
+namespace {
+
+using moze_test::SerialPair;
+using Clock = std::chrono::steady_clock;
+
+long long ms_since(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+struct CreateCase {
+    const char *setting;
+    int result;
+    const char *uri;
+};
+
+// Refusals come from the setting alone: no line exists behind these names.
+TEST(SerialPortApi, CreationChecksTheSetting) {
+    const CreateCase cases[] = {
+        {"COM1,9600", 0, "moze:/dev/bus/COM/COM1?baudrate=9600"},
+        {"com1,BAUDRATE_9600", 0, "moze:/dev/bus/COM/com1?baudrate=9600"},
+        {" COM3 , 115200 ", 0, "moze:/dev/bus/COM/COM3?baudrate=115200"},
+        {"BSP2,1200", 0, "moze:/dev/bus/BSP/BSP2?baudrate=1200"},
+        {"moze:/dev/bus/COM//dev/ttyUSB0?baudrate=9600", 0, "moze:/dev/bus/COM//dev/ttyUSB0?baudrate=9600"},
+        {"COM1,09600", -351, nullptr},
+        {"COM1,230400", -351, nullptr},
+        {"moze:/dev/bus/COM/COM1?baudrate=9600 ", -351, nullptr},
+        {"COM1,", -301, nullptr},
+        {"COM1", -301, nullptr},
+        {"moze:/dev/bus/COM/COM1", -301, nullptr},
+        {"moze:/dev/bus/COM/COM1?speed=9600", -301, nullptr},
+    };
+    for (const CreateCase &c : cases) {
+        moze_io_port *port = reinterpret_cast<moze_io_port *>(0x1);
+        const int rc = moze_io_port_creator(&port, c.setting);
+        EXPECT_EQ(rc, c.result) << c.setting;
+        if (rc != 0) {
+            EXPECT_EQ(port, reinterpret_cast<moze_io_port *>(0x1)) << c.setting;
+            continue;
+        }
+        EXPECT_EQ(port->type, 0) << c.setting;
+        char uri[256];
+        int length = 0;
+        EXPECT_EQ(moze_io_get_uri(port, uri, sizeof uri, &length), 0);
+        EXPECT_STREQ(uri, c.uri);
+        EXPECT_EQ(length, static_cast<int>(std::strlen(c.uri)));
+        EXPECT_EQ(moze_io_control(port, 1, 0, nullptr, 0, nullptr, 0, &length), -7);
+        unsigned char byte = 0;
+        int moved = 5;
+        EXPECT_EQ(moze_io_write(port, &byte, 0, 1, &moved), -309);
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(moze_io_port_destroy(port), 0);
+    }
+}
+
+TEST(SerialPortApi, MissingLineGivesTheSystemCode) {
+#ifdef _WIN32
+    const char *setting = "COM200,9600";
+#else
+    const char *setting = "moze:/dev/bus/COM//dev/no-such-serial-line?baudrate=9600";
+#endif
+    moze_io_port *port = nullptr;
+    ASSERT_EQ(moze_io_port_creator(&port, setting), 0);
+    const int rc = moze_io_open(port);
+    EXPECT_GT(rc, 0);
+    EXPECT_EQ(moze_io_open(port), rc);  // still closed, so the same answer, not "already open"
+    EXPECT_EQ(moze_io_port_destroy(port), 0);
+}
+
+class SerialPortOnLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pair_.make()) {
+            GTEST_SKIP() << pair_.why();
+        }
+    }
+    void TearDown() override {
+        if (port_) {
+            EXPECT_EQ(moze_io_port_destroy(port_), 0);
+        }
+    }
+    void make(int rate) {
+        if (port_) moze_io_port_destroy(port_);
+        port_ = nullptr;
+        ASSERT_EQ(moze_io_port_creator(&port_, pair_.uri(rate).c_str()), 0);
+    }
+    moze_io_timeout timeouts() {
+        moze_io_timeout t{};
+        EXPECT_EQ(moze_io_get_timeout(port_, &t), 0);
+        return t;
+    }
+    SerialPair pair_;
+    moze_io_port *port_ = nullptr;
+};
+
+TEST_F(SerialPortOnLine, LabelBytesArriveUnchangedAndRepliesComeBack) {
+    make(9600);
+    ASSERT_EQ(moze_io_open(port_), 0);
+    EXPECT_EQ(moze_io_open(port_), -310);
+    std::vector<unsigned char> label;
+    const char text[] = "SIZE 60 mm,40 mm\r\nCLS\r\nBITMAP 0,0,2,2,0,";
+    label.insert(label.end(), text, text + sizeof text - 1);
+    for (unsigned char b : {0x00, 0x11, 0x13, 0x0D, 0x0A, 0xFF, 0x00, 0x13}) label.push_back(b);
+    const char tail[] = "\r\nPRINT 1,1\r\n";
+    label.insert(label.end(), tail, tail + sizeof tail - 1);
+    std::vector<unsigned char> sent(4 + label.size(), 0xAA);
+    std::memcpy(sent.data() + 4, label.data(), label.size());
+    int written = 0;
+    ASSERT_EQ(moze_io_write(port_, sent.data(), 4, static_cast<int>(label.size()), &written), 0);
+    EXPECT_EQ(written, static_cast<int>(label.size()));
+    EXPECT_EQ(pair_.far_read(label.size(), 3000), label);
+
+    const unsigned char reply[] = {'S', 'N', 0x11, 0x13, '\r', 0x00};
+    ASSERT_TRUE(pair_.far_write(reply, sizeof reply));
+    unsigned char room[8] = {0};
+    int got = 0;
+    ASSERT_EQ(moze_io_read(port_, room, 2, sizeof reply, &got), 0);
+    EXPECT_EQ(got, static_cast<int>(sizeof reply));
+    EXPECT_EQ(std::memcmp(room + 2, reply, sizeof reply), 0);
+
+    EXPECT_EQ(moze_io_close(port_), 0);
+    EXPECT_EQ(moze_io_write(port_, sent.data(), 0, 1, &written), -309);
+    ASSERT_EQ(moze_io_open(port_), 0);
+}
+
+TEST_F(SerialPortOnLine, ReadStopsAtItsTotalWhenNothingComes) {
+    make(9600);
+    ASSERT_EQ(moze_io_open(port_), 0);
+    moze_io_timeout t = timeouts();
+    t.read_interval = 10;
+    t.read_multiplier = 0;
+    t.read_constant = 150;
+    ASSERT_EQ(moze_io_set_timeout(port_, t), 0);
+    unsigned char room[10];
+    int got = 3;
+    const auto start = Clock::now();
+    EXPECT_EQ(moze_io_read(port_, room, 0, sizeof room, &got), 0);
+    const long long took = ms_since(start);
+    EXPECT_EQ(got, 0);
+    EXPECT_GE(took, 130);
+    EXPECT_LT(took, 1500);
+}
+
+TEST_F(SerialPortOnLine, ReadExistWithNothingIncoming) {
+    make(9600);
+    ASSERT_EQ(moze_io_open(port_), 0);
+    unsigned char room[100];
+    for (int round = 0; round < 2; ++round) {
+        int got = 9;
+        const auto start = Clock::now();
+        EXPECT_EQ(moze_io_readexist(port_, room, 0, sizeof room, &got), 0);
+        const long long took = ms_since(start);
+        EXPECT_EQ(got, 0);
+        EXPECT_GE(took, 90) << round;
+        EXPECT_LT(took, 1000) << round;
+    }
+    // The port's own timeouts are unchanged, and a read still works.
+    moze_io_timeout t = timeouts();
+    EXPECT_EQ(t.read_constant, 2000);
+    ASSERT_TRUE(pair_.far_write("Z", 1));
+    unsigned char one = 0;
+    int got = 0;
+    EXPECT_EQ(moze_io_read(port_, &one, 0, 1, &got), 0);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(one, 'Z');
+}
+
+struct WriteConstantCase {
+    int rate;
+    int write_constant;
+};
+
+TEST_F(SerialPortOnLine, WriteConstantFollowsTheRateUntilTimeoutsAreSet) {
+    const WriteConstantCase automatic[] = {{1200, 16200}, {2400, 7800}, {4800, 3600}, {9600, 2000}, {115200, 2000}};
+    for (const WriteConstantCase &c : automatic) {
+        make(c.rate);
+        EXPECT_EQ(timeouts().write_constant, 2000) << "before open at " << c.rate;
+        ASSERT_EQ(moze_io_open(port_), 0) << c.rate;
+        EXPECT_EQ(timeouts().write_constant, c.write_constant) << c.rate;
+    }
+    make(1200);
+    moze_io_timeout t = timeouts();
+    t.write_constant = 500;
+    ASSERT_EQ(moze_io_set_timeout(port_, t), 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(moze_io_open(port_), 0);
+        EXPECT_EQ(timeouts().write_constant, 500) << round;
+        ASSERT_EQ(moze_io_close(port_), 0);
+    }
+    // Once set by the caller, the values survive a new URI at another rate.
+    ASSERT_EQ(moze_io_set_uri(port_, pair_.uri(2400).c_str()), 0);
+    ASSERT_EQ(moze_io_open(port_), 0);
+    EXPECT_EQ(timeouts().write_constant, 500);
+}
+
+TEST_F(SerialPortOnLine, RefusedRateKeepsTheLineWorking) {
+    make(9600);
+    EXPECT_EQ(moze_io_set_uri(port_, "moze:/dev/bus/COM/COM1?baudrate=09600"), -351);
+    EXPECT_EQ(moze_io_set_uri(port_, "moze:/dev/bus/COM/COM1"), -301);
+    char uri[256];
+    int length = 0;
+    ASSERT_EQ(moze_io_get_uri(port_, uri, sizeof uri, &length), 0);
+    EXPECT_EQ(std::string(uri), pair_.uri(9600));
+    ASSERT_EQ(moze_io_open(port_), 0);
+    int written = 0;
+    ASSERT_EQ(moze_io_write(port_, reinterpret_cast<const unsigned char *>("OK\r\n"), 0, 4, &written), 0);
+    EXPECT_EQ(pair_.far_read(4, 2000), (std::vector<unsigned char>{'O', 'K', '\r', '\n'}));
+}
+
+}  // namespace
