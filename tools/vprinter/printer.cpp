@@ -159,6 +159,7 @@ struct VirtualPrinter::Impl {
     Canvas canvas;
     std::vector<SymbolRecord> symbols;
     std::vector<std::string> files;
+    std::vector<PrintedLabel> printed;
     std::vector<std::string> log_lines;
     int closed = 0;
     int connection = 0;
@@ -535,6 +536,7 @@ bool VirtualPrinter::Impl::print(int64_t sets, int64_t copies, std::string &why)
         }
         ++media.labels;
         files.push_back(dir + "/" + name);
+        printed.push_back(PrintedLabel{files.back(), symbols});
         line += "; arrived: " + summary;
         if (!skipped.empty()) line += "; ignored: " + skipped;
         log(line);
@@ -815,6 +817,11 @@ std::vector<SymbolRecord> VirtualPrinter::symbols() const {
 std::vector<std::string> VirtualPrinter::files() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->files;
+}
+
+std::vector<PrintedLabel> VirtualPrinter::printed() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->printed;
 }
 
 std::vector<std::string> VirtualPrinter::log() const {

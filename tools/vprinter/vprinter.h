@@ -44,6 +44,12 @@ struct MediaState {
     int64_t labels = 0;                  // label images written
 };
 
+// A label image written by PRINT, with the symbols drawn on it.
+struct PrintedLabel {
+    std::string file;
+    std::vector<SymbolRecord> symbols;
+};
+
 class VirtualPrinter {
 public:
     explicit VirtualPrinter(const Options &options);
@@ -69,6 +75,7 @@ public:
     Canvas image() const;
     std::vector<SymbolRecord> symbols() const;    // drawn since the last CLS
     std::vector<std::string> files() const;       // label images written, full paths
+    std::vector<PrintedLabel> printed() const;    // the same, with their symbols
     std::vector<std::string> log() const;         // every log line so far
     int connections_closed() const;
     // Waits until `count` connections have ended; false after the timeout.
