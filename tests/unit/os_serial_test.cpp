@@ -77,7 +77,9 @@ SerialFormat printer_format(std::uint32_t rate) {
 class SerialLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!pair_.make()) GTEST_SKIP() << pair_.why();
+        if (!pair_.make()) {
+            GTEST_SKIP() << pair_.why();
+        }
         line_ = pair_.open_near();
         ASSERT_NE(line_, -1);
         ASSERT_EQ(moze::os::serial_claim(line_), 0);
