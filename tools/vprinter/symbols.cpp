@@ -227,7 +227,10 @@ bool draw_symbol(Canvas &canvas, SymbolRecord &rec, std::string &why) {
             module = std::min<int64_t>(w / std::max(probe->width, 1), h / (3 * std::max(probe->rows, 1)));
             module = std::clamp<int64_t>(module, 1, kMaxModule);
         }
-        int64_t row = rec.row_height > 0 ? rec.row_height : 3 * module;
+        // Rows are at least three modules high and grow into the area's
+        // height, up to four modules.
+        int64_t row = rec.row_height > 0 ? rec.row_height
+                                         : std::clamp<int64_t>(h / std::max(probe->rows, 1), 3 * module, 4 * module);
         rec.module = static_cast<int>(module);
         rec.row_height = static_cast<int>(row);
         rec.scale = static_cast<float>(module) / 2.0f;
