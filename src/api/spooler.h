@@ -46,4 +46,11 @@ int read_queue(const char *name, char *port, char *usb_list);
 // read_queue, then the port turned into a setting string (port_to_setting).
 int queue_setting(const char *name, char *setting, int size);
 
+// Whether code tells that the system knows no queue of the name asked for.
+bool unknown_queue(int code);
+
+// Calls visit(name, context) for every installed queue; 0 or the system's
+// code. Listing stops early when visit returns false.
+int list_queues(bool (*visit)(const char *name, void *context), void *context);
+
 }  // namespace moze

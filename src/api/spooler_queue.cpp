@@ -65,4 +65,10 @@ int queue_setting(const char *name, char *setting, int size) {
     return port_to_setting(port, usb_list, current_spooler().lookups, setting, size);
 }
 
+bool unknown_queue(int code) { return os::spooler_is_unknown_queue(code); }
+
+int list_queues(bool (*visit)(const char *name, void *context), void *context) {
+    return current_spooler().list(visit, context);
+}
+
 }  // namespace moze

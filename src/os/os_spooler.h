@@ -16,6 +16,10 @@ namespace moze::os {
 // ETIMEDOUT when it does not reply within the bound below.
 int spooler_open(const char *name, void **queue);
 
+// Whether code is the one spooler_open gives for a queue name the system
+// does not know.
+bool spooler_is_unknown_queue(int code);
+
 // Reads the queue's printer information into buffer (size bytes). *needed
 // receives the size the information takes. With too small a buffer (size 0
 // for the size query) the result is the system's "buffer too small" code.

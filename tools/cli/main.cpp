@@ -10,6 +10,7 @@ namespace {
 const Verb kVerbs[] = {
     {"error", "print the message for a result code", run_error, help_error},
     {"uri", "print the port URI a setting string becomes", run_uri, help_uri},
+    {"queues", "list printer queues and the port setting each opens", run_queues, help_queues},
 #ifdef MOZE_HAVE_VPRINTER
     {"serve", "run the virtual printer (labels to PNG files)", run_serve, help_serve},
 #endif

@@ -15,6 +15,8 @@ int run_error(int argc, char **argv);
 void help_error();
 int run_uri(int argc, char **argv);
 void help_uri();
+int run_queues(int argc, char **argv);
+void help_queues();
 #ifdef MOZE_HAVE_VPRINTER
 int run_serve(int argc, char **argv);
 void help_serve();

@@ -4,6 +4,8 @@
 // stuck gives a code instead of a hang.
 #include "os/os_spooler.h"
 
+#include "os/os_base.h"
+
 #include <cups/cups.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -36,12 +38,15 @@ int stop_waiting(http_t *, void *context) {
 int connect_server(Connection &connection) {
     int cancel = 0;
     errno = 0;
+    const std::uint32_t start = tick_ms();
     connection.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                    kSpoolerTimeoutMs, &cancel);
     if (!connection.http) {
         // A missing socket file or a closed port both mean that no server is
         // there to ask; ENOENT is kept for queues the server does not know.
-        return errno == ETIMEDOUT ? ETIMEDOUT : ECONNREFUSED;
+        // libcups leaves no reason behind when its connect wait runs out.
+        const bool waited_out = tick_ms() - start >= static_cast<std::uint32_t>(kSpoolerTimeoutMs) - 50u;
+        return errno == ETIMEDOUT || waited_out ? ETIMEDOUT : ECONNREFUSED;
     }
     httpSetTimeout(connection.http, kSpoolerTimeoutMs / 1000.0, stop_waiting, &connection);
     return 0;
@@ -110,6 +115,8 @@ int spooler_open(const char *name, void **queue) {
     *queue = made;
     return 0;
 }
+
+bool spooler_is_unknown_queue(int code) { return code == ENOENT; }
 
 int spooler_read_info(void *queue, void *buffer, std::uint32_t size, std::uint32_t *needed) {
     if (!queue) return EBADF;

@@ -24,6 +24,8 @@ int spooler_open(const char *name, void **queue) {
     return 0;
 }
 
+bool spooler_is_unknown_queue(int code) { return code == ERROR_INVALID_PRINTER_NAME; }
+
 int spooler_read_info(void *queue, void *buffer, std::uint32_t size, std::uint32_t *needed) {
     DWORD need = 0;
     SetLastError(0);

@@ -1,0 +1,212 @@
+// Printer queues through a real CUPS server: the private cupsd that
+// tests/cups/with-cupsd starts (CUPS_SERVER is its socket). Queues are added
+// with lpadmin as a user would add them.
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/spooler.h"
+#include "os/os.h"
+#include "support/test_printer.h"
+
+namespace {
+
+int run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+void add_queue(const std::string &name, const std::string &uri) {
+    ASSERT_EQ(run("lpadmin -p " + name + " -v '" + uri + "' -E"), 0) << name << " " << uri;
+}
+
+class Cups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("MOZE_CUPSD_DIR"), nullptr) << "run through tests/cups/with-cupsd";
+        ASSERT_NE(std::getenv("CUPS_SERVER"), nullptr);
+    }
+    void TearDown() override {
+        cupsSetServer(nullptr);  // back to CUPS_SERVER
+        moze::set_spooler(nullptr);
+    }
+};
+
+// The system's spooler with a scripted USB listing.
+const char *g_listing = "";
+int g_listing_result = 0;
+int scripted_listing(char *buffer, int size, int *length, int) {
+    std::memset(buffer, 0, static_cast<std::size_t>(size));
+    std::strncpy(buffer, g_listing, static_cast<std::size_t>(size) - 1);
+    *length = static_cast<int>(std::strlen(buffer));
+    return g_listing_result;
+}
+
+moze::SpoolerOps with_listing(const char *listing, int result) {
+    g_listing = listing;
+    g_listing_result = result;
+    moze::SpoolerOps ops = moze::system_spooler();
+    ops.list_usb = scripted_listing;
+    return ops;
+}
+
+struct QueueCase {
+    const char *name;
+    const char *device_uri;
+    int result;
+    const char *setting;
+};
+
+TEST_F(Cups, QueueSettings) {
+    const QueueCase cases[] = {
+        {"sock_ip", "socket://127.0.0.1:9101", 0, "NET,127.0.0.1,9101"},
+        {"sock_name", "socket://localhost", 0, "NET,127.0.0.1,9100"},
+        {"serial_q", "serial:/dev/ttyS0?baud=115200", 0, "moze:/dev/bus/COM//dev/ttyS0?baudrate=115200"},
+        {"usb_q", "usb://Maker/Label%20Printer?serial=A1", 0, "USB,PORT_#0001.HUB_#0004"},
+        {"lp_q", "parallel:/dev/lp0", 0, "moze:/dev/bus/LPT//dev/lp0"},
+        {"file_q", "file:///dev/null", 0, "moze:/dev/bus/LPT//dev/null"},
+        {"lpd_q", "lpd://127.0.0.1/queue", -301, ""},
+    };
+    for (const QueueCase &c : cases) add_queue(c.name, c.device_uri);
+    const moze::SpoolerOps ops = with_listing("PORT_#0001.HUB_#0004\nPORT_#0002.HUB_#0004\n", 0);
+    moze::set_spooler(&ops);
+    for (const QueueCase &c : cases) {
+        char port[moze::kSpoolerTextSize];
+        char listing[moze::kSpoolerTextSize];
+        ASSERT_EQ(moze::read_queue(c.name, port, listing), 0) << c.name;
+        EXPECT_STREQ(port, c.device_uri) << c.name;
+        char setting[300] = {};
+        EXPECT_EQ(moze::queue_setting(c.name, setting, sizeof setting), c.result) << c.name;
+        EXPECT_STREQ(setting, c.setting) << c.name;
+    }
+
+    std::vector<std::string> names;
+    ASSERT_EQ(moze::list_queues(
+                  [](const char *name, void *context) {
+                      static_cast<std::vector<std::string> *>(context)->push_back(name);
+                      return true;
+                  },
+                  &names),
+              0);
+    for (const QueueCase &c : cases) {
+        EXPECT_NE(std::find(names.begin(), names.end(), c.name), names.end()) << c.name;
+    }
+}
+
+TEST_F(Cups, UnknownQueues) {
+    const struct {
+        const char *name;
+        int result;
+    } cases[] = {
+        {"no_such_queue", ENOENT},
+        {"with blank", ENOENT},
+        {"a/b", ENOENT},
+        {"", EINVAL},
+    };
+    for (const auto &c : cases) {
+        char port[moze::kSpoolerTextSize];
+        char listing[moze::kSpoolerTextSize];
+        EXPECT_EQ(moze::read_queue(c.name, port, listing), c.result) << c.name;
+        EXPECT_STREQ(port, "") << c.name;
+    }
+    EXPECT_TRUE(moze::unknown_queue(ENOENT));
+    EXPECT_FALSE(moze::unknown_queue(ECONNREFUSED));
+}
+
+// A removed queue is unknown again.
+TEST_F(Cups, RemovedQueue) {
+    add_queue("gone_q", "socket://127.0.0.1:9102");
+    void *queue = nullptr;
+    ASSERT_EQ(moze::os::spooler_open("gone_q", &queue), 0);
+    moze::os::spooler_close(queue);
+    ASSERT_EQ(run("lpadmin -x gone_q"), 0);
+    EXPECT_EQ(moze::os::spooler_open("gone_q", &queue), ENOENT);
+}
+
+std::string capture(const std::string &command) {
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char chunk[512];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The tool lists each queue with the setting it opens, or the reason it cannot.
+TEST_F(Cups, QueuesVerb) {
+    const char *cli = std::getenv("MOZE_CLI");
+    if (!cli) GTEST_SKIP() << "the mozelabel tool is not built";
+    add_queue("cli_sock", "socket://127.0.0.1:9155");
+    add_queue("cli_ipp", "ipp://127.0.0.1:631/ipp/print");
+    const std::string out = capture(std::string(cli) + " queues");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\n', at);
+        lines.push_back(out.substr(at, end - at));
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    auto line_of = [&](const std::string &queue) {
+        for (const std::string &line : lines) {
+            if (line.compare(0, queue.size() + 1, queue + " ") == 0) return line;
+        }
+        return std::string();
+    };
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].compare(0, 5, "QUEUE"), 0) << out;
+    const std::string sock = line_of("cli_sock");
+    EXPECT_NE(sock.find(" NET,127.0.0.1,9155 "), std::string::npos) << out;
+    EXPECT_NE(sock.find("socket://127.0.0.1:9155"), std::string::npos) << out;
+    const std::string ipp = line_of("cli_ipp");
+    EXPECT_NE(ipp.find("(-301: "), std::string::npos) << out;
+
+    setenv("CUPS_SERVER", (std::string(std::getenv("MOZE_CUPSD_DIR")) + "/none.sock").c_str(), 1);
+    const std::string server = std::getenv("MOZE_CUPSD_DIR") + std::string("/cups.sock");
+    const std::string refused = capture(std::string(cli) + " queues 2>&1; echo \"exit $?\"");
+    setenv("CUPS_SERVER", server.c_str(), 1);
+    EXPECT_NE(refused.find("mozelabel queues: " + std::to_string(ECONNREFUSED) + ":"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("exit 1"), std::string::npos) << refused;
+}
+
+// No server, or one that never answers: a code, within the bound.
+TEST_F(Cups, ServerNotRunning) {
+    const std::string missing = std::string(std::getenv("MOZE_CUPSD_DIR")) + "/no-server.sock";
+    moze::test::SilentPort silent;
+    ASSERT_TRUE(silent.ok());
+    moze::test::TestPrinter mute;  // accepts the connection, never answers IPP
+    ASSERT_TRUE(mute.ok());
+    const std::string silent_server = "127.0.0.1:" + std::to_string(silent.port());
+    const std::string mute_server = "127.0.0.1:" + std::to_string(mute.port());
+    const std::string refused_server = "127.0.0.1:" + std::to_string(moze::test::closed_loopback_port());
+    const struct {
+        const char *what;
+        std::string server;
+        int result;
+    } cases[] = {
+        {"missing socket", missing, ECONNREFUSED},
+        {"closed port", refused_server, ECONNREFUSED},
+        {"connect never completes", silent_server, ETIMEDOUT},
+        {"no answer", mute_server, ETIMEDOUT},
+    };
+    const std::uint32_t bound = moze::os::kSpoolerTimeoutMs + 3000;
+    for (const auto &c : cases) {
+        cupsSetServer(c.server.c_str());
+        const std::uint32_t start = moze::os::tick_ms();
+        void *queue = nullptr;
+        EXPECT_EQ(moze::os::spooler_open("sock_ip", &queue), c.result) << c.what;
+        EXPECT_LT(moze::os::tick_ms() - start, bound) << c.what;
+        char setting[300];
+        if (c.result == ECONNREFUSED) {
+            EXPECT_EQ(moze::queue_setting("sock_ip", setting, sizeof setting), c.result) << c.what;
+        }
+        EXPECT_EQ(moze::list_queues([](const char *, void *) { return true; }, nullptr), c.result) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// mozelabel queues
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/spooler.h"
+#include "cli/verbs.h"
+#include "mozelabel/mozelabel.h"
+
+namespace moze_cli {
+namespace {
+
+struct Row {
+    std::string name;
+    std::string setting;
+    std::string port;
+};
+
+bool collect(const char *name, void *context) {
+    static_cast<std::vector<std::string> *>(context)->push_back(name);
+    return true;
+}
+
+std::string describe_failure(int code) {
+    char message[512] = {};
+    FormatError(code, 9, message, 0, sizeof message);
+    for (char &c : message) {
+        if (c == '\n') c = ' ';
+    }
+    return "(" + std::to_string(code) + ": " + message + ")";
+}
+
+}  // namespace
+
+void help_queues() {
+    std::printf(
+        "usage: mozelabel queues\n\n"
+        "Lists the printer queues installed on this system (the Windows print\n"
+        "spooler, or CUPS on Linux) with the port setting each one opens and the\n"
+        "port the queue prints through. A queue opens with --port queue:NAME,\n"
+        "or DriverPortOpen(handle, \"NAME\") in a program. A queue whose port\n"
+        "this library cannot drive shows the reason instead of a setting.\n");
+}
+
+int run_queues(int argc, char **) {
+    if (argc != 0) {
+        help_queues();
+        return 2;
+    }
+    std::vector<std::string> names;
+    if (const int listed = moze::list_queues(collect, &names)) {
+        print_failure("mozelabel queues", listed);
+        return 1;
+    }
+    if (names.empty()) {
+        std::printf("no printer queues are installed\n");
+        return 0;
+    }
+    std::vector<Row> rows;
+    std::size_t name_width = 5;
+    std::size_t setting_width = 7;
+    for (const std::string &name : names) {
+        char port[moze::kSpoolerTextSize];
+        char usb_list[moze::kSpoolerTextSize];
+        Row row{name, "", ""};
+        int result = moze::read_queue(name.c_str(), port, usb_list);
+        if (result == 0) {
+            row.port = port;
+            char setting[512] = {};
+            result = moze::port_to_setting(port, usb_list, moze::current_spooler().lookups, setting, sizeof setting);
+            if (result == 0) row.setting = setting;
+        }
+        if (result != 0) row.setting = describe_failure(result);
+        name_width = std::max(name_width, row.name.size());
+        setting_width = std::max(setting_width, row.setting.size());
+        rows.push_back(row);
+    }
+    std::printf("%-*s  %-*s  %s\n", static_cast<int>(name_width), "QUEUE", static_cast<int>(setting_width),
+                "SETTING", "PORT");
+    for (const Row &row : rows) {
+        std::printf("%-*s  %-*s  %s\n", static_cast<int>(name_width), row.name.c_str(),
+                    static_cast<int>(setting_width), row.setting.c_str(), row.port.c_str());
+    }
+    return 0;
+}
+
+}  // namespace moze_cli
