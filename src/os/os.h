@@ -11,3 +11,4 @@
 #include "os/os_usb.h"
 #include "os/os_socket.h"
 #include "os/os_serial.h"
+#include "os/os_image.h"

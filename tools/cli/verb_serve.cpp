@@ -20,8 +20,10 @@ void on_signal(int) {
 
 bool parse_byte(const char *text, int &value) {
     char *end = nullptr;
-    const long v = std::strtol(text, &end, 0);
-    if (!*text || *end || v < 0 || v > 255) return false;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char *digits = hex ? text + 2 : text;
+    const long v = std::strtol(digits, &end, hex ? 16 : 10);
+    if (!*digits || *end || v < 0 || v > 255) return false;
     value = static_cast<int>(v);
     return true;
 }
