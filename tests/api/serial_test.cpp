@@ -176,6 +176,26 @@ TEST_F(SerialPortOnLine, ReadExistWithNothingIncoming) {
     EXPECT_EQ(one, 'Z');
 }
 
+// Nobody reads the far end: the line's queues fill and the write ends at
+// its budget with what went out.
+TEST_F(SerialPortOnLine, WriteEndsAtItsBudgetWhenNobodyReads) {
+    make(9600);
+    ASSERT_EQ(moze_io_open(port_), 0);
+    moze_io_timeout t = timeouts();
+    t.write_multiplier = 0;
+    t.write_constant = 300;
+    ASSERT_EQ(moze_io_set_timeout(port_, t), 0);
+    std::vector<unsigned char> big(4 << 20, 'A');
+    int written = -1;
+    const auto start = Clock::now();
+    EXPECT_EQ(moze_io_write(port_, big.data(), 0, static_cast<int>(big.size()), &written), -322);
+    const long long took = ms_since(start);
+    EXPECT_GE(written, 0);
+    EXPECT_LT(written, static_cast<int>(big.size()));
+    EXPECT_GE(took, 250);
+    EXPECT_LT(took, 5000);
+}
+
 struct WriteConstantCase {
     int rate;
     int write_constant;

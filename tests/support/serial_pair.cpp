@@ -55,9 +55,9 @@ bool SerialPair::make() {
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     SetCommState(far_line, &dcb);
-    PurgeComm(far_line, PURGE_RXCLEAR | PURGE_TXCLEAR);
     far_ = reinterpret_cast<std::intptr_t>(far_line);
     device_ = near_name;
+    far_drain();
     return true;
 }
 
@@ -97,7 +97,20 @@ std::vector<unsigned char> SerialPair::far_read(std::size_t count, int timeout_m
     return got;
 }
 
-void SerialPair::far_drain() { PurgeComm(reinterpret_cast<HANDLE>(far_), PURGE_RXCLEAR | PURGE_TXCLEAR); }
+// The pair outlives a test under Wine: bytes an earlier test left in
+// flight (in socat or either pty) are read away until the line is quiet.
+void SerialPair::far_drain() {
+    HANDLE far_line = reinterpret_cast<HANDLE>(far_);
+    PurgeComm(far_line, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    COMMTIMEOUTS ct{};
+    ct.ReadTotalTimeoutConstant = 100;
+    SetCommTimeouts(far_line, &ct);
+    unsigned char chunk[65536];
+    for (int round = 0; round < 1000; ++round) {
+        DWORD n = 0;
+        if (!ReadFile(far_line, chunk, sizeof chunk, &n, nullptr) || n == 0) break;
+    }
+}
 
 #else
 
