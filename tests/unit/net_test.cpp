@@ -312,6 +312,7 @@ TEST(NetWrite, SecondResetEndsTheWriteWithTheResetCode) {
     EXPECT_TRUE(test::is_reset_code(rc)) << rc;
     EXPECT_GE(written, 2 * 8192);
     EXPECT_LT(written, static_cast<int>(data.size()));
+    EXPECT_TRUE(printer.wait_connections(2, 2000));
     EXPECT_EQ(2, printer.connections());
 }
 

@@ -1,0 +1,181 @@
+// Network ports as an application sees them: moze_io_* and the printer API
+// against the loopback test printer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "mozelabel/mozelabel.h"
+#include "support/test_printer.h"
+
+namespace {
+
+using moze::test::TestPrinter;
+
+const unsigned char *bytes(const std::string &s) { return reinterpret_cast<const unsigned char *>(s.data()); }
+
+std::string pattern(std::size_t size) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>('a' + (i * 13 + i / 512) % 26);
+    return data;
+}
+
+// A port from a setting, destroyed at the end.
+struct Port {
+    moze_io_port *p = nullptr;
+    int rc;
+    explicit Port(const std::string &setting) : rc(moze_io_port_creator(&p, setting.c_str())) {}
+    ~Port() {
+        if (p) moze_io_port_destroy(p);
+    }
+};
+
+TEST(NetPort, SettingFormsReachThePrinter) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    const std::string port = std::to_string(printer.port());
+    char hex[16], oct[16];
+    std::snprintf(hex, sizeof hex, "0x%x", printer.port());
+    std::snprintf(oct, sizeof oct, "0%o", printer.port());
+    const std::string settings[] = {
+        "NET,127.0.0.1," + port,
+        "net, 127.0.0.1 ," + port,
+        "moze:/dev/bus/NET/DEVICE?ip=127.0.0.1+port=" + port,
+        std::string("NET,127.0.0.1,") + hex,
+        std::string("NET,127.0.0.1,") + oct,
+        "NET,127.0.0.1," + port + "xyz",
+        "NET,127.0.0.1," + std::to_string(printer.port() + 65536),
+    };
+    std::size_t expected = 0;
+    for (const std::string &setting : settings) {
+        SCOPED_TRACE(setting);
+        Port p(setting);
+        ASSERT_EQ(0, p.rc);
+        EXPECT_EQ(3, p.p->type);
+        ASSERT_EQ(0, moze_io_open(p.p));
+        const std::string line = setting + "\r\n";
+        int written = -1;
+        EXPECT_EQ(0, moze_io_write(p.p, bytes(line), 0, static_cast<int>(line.size()), &written));
+        EXPECT_EQ(static_cast<int>(line.size()), written);
+        expected += line.size();
+        ASSERT_TRUE(printer.wait_received(expected, 3000));
+        EXPECT_EQ(line, printer.received().substr(expected - line.size()));
+        EXPECT_EQ(0, moze_io_close(p.p));
+    }
+}
+
+TEST(NetPort, CanonicalUriControlAndSecondOpen) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    Port p(printer.setting());
+    ASSERT_EQ(0, p.rc);
+    char uri[256];
+    int length = 0;
+    ASSERT_EQ(0, moze_io_get_uri(p.p, uri, sizeof uri, &length));
+    const std::string expected = "moze:/dev/bus/NET/DEVICE?ip=127.0.0.1+port=" + std::to_string(printer.port());
+    EXPECT_EQ(expected, uri);
+    EXPECT_EQ(static_cast<int>(expected.size()), length);
+    int out_length = -1;
+    unsigned char out[4];
+    EXPECT_EQ(-7, moze_io_control(p.p, 1, 0, nullptr, 0, out, sizeof out, &out_length));
+    EXPECT_EQ(0, out_length);
+    ASSERT_EQ(0, moze_io_open(p.p));
+    EXPECT_EQ(-310, moze_io_open(p.p));
+    ASSERT_TRUE(printer.wait_connections(1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(1, printer.connections());
+}
+
+TEST(NetPort, RefusedAndSilentAddresses) {
+    const int closed = moze::test::closed_loopback_port();
+    ASSERT_NE(0, closed);
+    Port refused("NET,127.0.0.1," + std::to_string(closed));
+    ASSERT_EQ(0, refused.rc);
+    EXPECT_EQ(moze::test::refused_code(), moze_io_open(refused.p));
+
+    moze::test::SilentPort silent;
+    ASSERT_TRUE(silent.ok());
+    Port quiet("NET,127.0.0.1," + std::to_string(silent.port()));
+    ASSERT_EQ(0, quiet.rc);
+    ASSERT_EQ(0, moze_io_set_timeout(quiet.p, {10, 0, 2000, 0, 2000, 250}));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-311, moze_io_open(quiet.p));
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 230);
+    EXPECT_LT(took, 2 * 250 + 700);
+}
+
+TEST(NetPort, HealsAfterIdleCloseAndReset) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    Port p(printer.setting());
+    ASSERT_EQ(0, p.rc);
+    ASSERT_EQ(0, moze_io_open(p.p));
+    int written = 0;
+    ASSERT_EQ(0, moze_io_write(p.p, bytes("one\r\n"), 0, 5, &written));
+    ASSERT_TRUE(printer.wait_received(5, 2000));
+    printer.close_connection();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(0, moze_io_write(p.p, bytes("xxtwo\r\n"), 2, 5, &written));
+    EXPECT_EQ(5, written);
+    ASSERT_TRUE(printer.wait_received(10, 2000));
+    EXPECT_EQ("one\r\ntwo\r\n", printer.received());
+    EXPECT_EQ(2, printer.connections());
+
+    printer.reset_after(4096, 2);
+    const std::string data = pattern(4 << 20);
+    const int rc = moze_io_write(p.p, bytes(data), 0, static_cast<int>(data.size()), &written);
+    EXPECT_TRUE(moze::test::is_reset_code(rc)) << rc;
+    EXPECT_GE(written, 2 * 4096);
+    EXPECT_LT(written, static_cast<int>(data.size()));
+    // One reconnect after the first reset, none after the second.
+    EXPECT_TRUE(printer.wait_connections(3, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(3, printer.connections());
+}
+
+TEST(NetPort, KillFromAnotherThread) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    Port p(printer.setting());
+    ASSERT_EQ(0, p.rc);
+    ASSERT_EQ(0, moze_io_set_timeout(p.p, {10, 0, 2000, 0, 10000, 2000}));
+    ASSERT_EQ(0, moze_io_open(p.p));
+    printer.set_reading(false);
+    const std::string data = pattern(32 << 20);
+    int rc = -1, written = 0;
+    std::thread writer([&] { rc = moze_io_write(p.p, bytes(data), 0, static_cast<int>(data.size()), &written); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(0, moze_io_kill(p.p));
+    printer.set_reading(true);
+    writer.join();
+    EXPECT_EQ(0, rc);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, static_cast<int>(data.size()));
+    EXPECT_EQ(0, moze_io_write(p.p, bytes("more"), 0, 4, &written));
+    EXPECT_EQ(0, written);
+}
+
+TEST(NetPort, ReadsWithLimits) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    Port p(printer.setting());
+    ASSERT_EQ(0, p.rc);
+    ASSERT_EQ(0, moze_io_set_timeout(p.p, {50, 0, 300, 0, 500, 500}));
+    ASSERT_EQ(0, moze_io_open(p.p));
+    ASSERT_TRUE(printer.wait_connections(1, 2000));
+    unsigned char buffer[128];
+    int got = -1;
+    EXPECT_EQ(0, moze_io_readexist(p.p, buffer, 0, sizeof buffer, &got));
+    EXPECT_EQ(0, got);
+    ASSERT_TRUE(printer.send("0123456789"));
+    EXPECT_EQ(-332, moze_io_read(p.p, buffer, 0, 100, &got));
+    EXPECT_EQ(10, got);
+    EXPECT_EQ("0123456789", std::string(reinterpret_cast<char *>(buffer), 10));
+}
+
+}  // namespace
