@@ -196,6 +196,22 @@ TEST_F(SerialPortOnLine, WriteEndsAtItsBudgetWhenNobodyReads) {
     EXPECT_LT(took, 5000);
 }
 
+#ifndef _WIN32
+// Two programs (here: two port objects) cannot share one line. Wine lets a
+// second open of a COM port through, so this holds natively only.
+TEST_F(SerialPortOnLine, LineBelongsToOnePortAtATime) {
+    make(9600);
+    ASSERT_EQ(moze_io_open(port_), 0);
+    moze_io_port *other = nullptr;
+    ASSERT_EQ(moze_io_port_creator(&other, pair_.uri(9600).c_str()), 0);
+    EXPECT_GT(moze_io_open(other), 0);
+    ASSERT_EQ(moze_io_close(port_), 0);
+    EXPECT_EQ(moze_io_open(other), 0);
+    EXPECT_GT(moze_io_open(port_), 0);
+    EXPECT_EQ(moze_io_port_destroy(other), 0);
+}
+#endif
+
 struct WriteConstantCase {
     int rate;
     int write_constant;
