@@ -1,6 +1,5 @@
 #include "io/serial.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
