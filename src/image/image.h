@@ -1,0 +1,55 @@
+// Picture files to the packed one-bit raster of the BITMAP command.
+//
+// Raster: bytes_per_row = (width + 7) / 8, top row first, leftmost pixel in
+// the most significant bit, 1 = black, the bits past the width 0.
+// One-bit pictures are copied (their colour-table entry 1 decides the
+// polarity); every other picture is reduced to luminance and dithered by
+// Floyd-Steinberg error diffusion with truncated integer shares. Pictures
+// with alpha are flattened over white first, so transparency prints as no ink.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "os/os_image.h"
+
+namespace moze::image {
+
+using Picture = os::PictureDecoder;
+
+// Opens a picture once; its size and its rows come from the same decode.
+// 0; the platform's positive code when the file cannot be opened; -21 when
+// it cannot be decoded (and whenever the platform gives no code); -9.
+int load_picture(const char *path, std::unique_ptr<Picture> *out);
+
+// The size alone. 0 with *width and *height set, or load_picture's code
+// (nothing written then).
+int image_get_size(const char *path, std::int32_t *width, std::int32_t *height);
+
+inline std::size_t raster_bytes_per_row(std::int32_t width) { return (static_cast<std::size_t>(width) + 7) / 8; }
+
+// Converts a freshly opened picture into raster, which holds
+// raster_bytes_per_row(width) * height zero bytes. 0, -9 when the
+// dithering's rows cannot be had (raster untouched), or the decoder's code
+// for data damaged part-way (the rows before it are filled).
+int picture_to_raster(Picture &picture, unsigned char *raster);
+
+// The conversion's pieces, exposed for tests and the benchmark.
+//
+// Luminance of n R, G, B triplets: G * 0.58661 + R * 0.29891 + B * 0.11448
+// in double precision, added in that order, truncated, low 8 bits kept.
+void luminance_row(const unsigned char *rgb, std::int32_t n, std::int32_t *out);
+
+// Diffuses one row of values in place, left to right: values above 128
+// become white (error value - 255), the rest black (error value). Shares of
+// 7/16 go right, and of 3/16, 5/16, 1/16 to lower left, below and lower
+// right in next (null for the last row); each share is truncated toward
+// zero. Writes the row's packed bits (1 = black) to out.
+void diffuse_row(std::int32_t *values, std::int32_t *next, std::int32_t width, unsigned char *out);
+
+// One-bit rows as the raster wants them: complemented when colour-table
+// entry 1 is white (blue 255), the bits past the width cleared.
+void copy_one_bit_row(const unsigned char *src, std::int32_t width, bool invert, unsigned char *out);
+
+}  // namespace moze::image

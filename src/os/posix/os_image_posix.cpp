@@ -1,0 +1,35 @@
+// Picks the decoder by the file's first bytes.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "os/os_image.h"
+#include "os/posix/picture_posix.h"
+
+namespace moze::os {
+
+int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
+    if (!path || !out) return kPictureUnreadable;
+    errno = 0;
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return errno != 0 ? errno : kPictureUnreadable;
+    unsigned char magic[8] = {};
+    const std::size_t got = std::fread(magic, 1, sizeof magic, file);
+    if (got < sizeof magic && std::ferror(file)) {
+        const int code = errno;  // a directory, for instance
+        std::fclose(file);
+        return code != 0 ? code : kPictureUnreadable;
+    }
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return kPictureUnreadable;
+    }
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') return open_bmp(file, out);
+    if (got == 8 && std::memcmp(magic, kPng, 8) == 0) return open_png(file, out);
+    if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return open_jpeg(file, out);
+    std::fclose(file);
+    return kPictureUnreadable;
+}
+
+}  // namespace moze::os

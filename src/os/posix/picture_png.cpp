@@ -1,0 +1,147 @@
+// PNG through libpng, one row at a time (interlaced files are decoded whole,
+// since their rows come in seven passes). libpng reports errors by longjmp,
+// so the functions that call it hold no object with a destructor.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "os/posix/picture_posix.h"
+
+namespace moze::os {
+namespace {
+
+void png_error_jump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_warning_quiet(png_structp, png_const_charp) {}
+
+class PngDecoder : public PictureDecoder {
+public:
+    explicit PngDecoder(std::FILE *file) : file_(file) {}
+    ~PngDecoder() override {
+        if (png_) png_destroy_read_struct(&png_, &info_ptr_, nullptr);
+    }
+
+    int start();
+    int read_row(unsigned char *row) override;
+
+private:
+    bool setup_transforms();
+    bool read_one(unsigned char *dst);
+    bool read_all();
+
+    FilePtr file_;
+    png_structp png_ = nullptr;
+    png_infop info_ptr_ = nullptr;
+    int channels_ = 0;  // 3 or 4 after the transforms; 0 for one-bit rows
+    int passes_ = 1;
+    std::size_t row_bytes_ = 0;
+    std::int32_t next_row_ = 0;
+    std::vector<unsigned char> raw_;    // one decoded row
+    std::vector<unsigned char> whole_;  // interlaced: every row
+};
+
+int PngDecoder::start() {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_jump, png_warning_quiet);
+    if (!png_) return kPictureNoMemory;
+    info_ptr_ = png_create_info_struct(png_);
+    if (!info_ptr_) return kPictureNoMemory;
+    if (setjmp(png_jmpbuf(png_))) return kPictureUnreadable;
+    png_init_io(png_, file_.get());
+    // The printer's limits are checked by the caller; libpng's own default
+    // of a million pixels per side would refuse sizes it should report.
+    png_set_user_limits(png_, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(png_, info_ptr_);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(png_, info_ptr_, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return kPictureUnreadable;
+    info_.width = static_cast<std::int32_t>(w);
+    info_.height = static_cast<std::int32_t>(h);
+    const bool transparent = png_get_valid(png_, info_ptr_, PNG_INFO_tRNS) != 0;
+    if (depth == 1 && !transparent && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_PALETTE)) {
+        info_.one_bit = true;
+        info_.entry1_blue = 255;  // grey: entry 1 is white
+        if (colour == PNG_COLOR_TYPE_PALETTE) {
+            png_colorp palette = nullptr;
+            int count = 0;
+            png_get_PLTE(png_, info_ptr_, &palette, &count);
+            info_.entry1_blue = count > 1 ? palette[1].blue : 0;
+        }
+    } else {
+        png_set_expand(png_);
+        png_set_strip_16(png_);
+        png_set_gray_to_rgb(png_);
+    }
+    passes_ = png_set_interlace_handling(png_);
+    png_read_update_info(png_, info_ptr_);
+    row_bytes_ = png_get_rowbytes(png_, info_ptr_);
+    channels_ = info_.one_bit ? 0 : png_get_channels(png_, info_ptr_);
+    if (!info_.one_bit && channels_ != 3 && channels_ != 4) return kPictureUnreadable;
+    return 0;
+}
+
+bool PngDecoder::read_one(unsigned char *dst) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_read_row(png_, dst, nullptr);
+    return true;
+}
+
+bool PngDecoder::read_all() {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    for (int pass = 0; pass < passes_; ++pass)
+        for (std::int32_t y = 0; y < info_.height; ++y)
+            png_read_row(png_, whole_.data() + static_cast<std::size_t>(y) * row_bytes_, nullptr);
+    return true;
+}
+
+int PngDecoder::read_row(unsigned char *row) {
+    if (next_row_ >= info_.height) return kPictureUnreadable;
+    const std::int32_t y = next_row_++;
+    const unsigned char *src = nullptr;
+    try {
+        if (passes_ > 1) {
+            if (whole_.empty()) {
+                whole_.resize(row_bytes_ * static_cast<std::size_t>(info_.height));
+                if (!read_all()) return kPictureUnreadable;
+            }
+            src = whole_.data() + static_cast<std::size_t>(y) * row_bytes_;
+        } else {
+            if (raw_.empty()) raw_.resize(row_bytes_);
+            if (!read_one(raw_.data())) return kPictureUnreadable;
+            src = raw_.data();
+        }
+    } catch (const std::bad_alloc &) {
+        return kPictureNoMemory;
+    }
+    const std::int32_t w = info_.width;
+    if (info_.one_bit) {
+        std::memcpy(row, src, static_cast<std::size_t>((w + 7) / 8));
+    } else if (channels_ == 3) {
+        std::memcpy(row, src, static_cast<std::size_t>(w) * 3);
+    } else {
+        for (std::int32_t x = 0; x < w; ++x, src += 4, row += 3) {
+            row[0] = flatten_over_white(src[0], src[3]);
+            row[1] = flatten_over_white(src[1], src[3]);
+            row[2] = flatten_over_white(src[2], src[3]);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int open_png(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
+    std::unique_ptr<PngDecoder> decoder(new (std::nothrow) PngDecoder(file));
+    if (!decoder) {
+        std::fclose(file);
+        return kPictureNoMemory;
+    }
+    const int status = decoder->start();
+    if (status != 0) return status;
+    *out = std::move(decoder);
+    return 0;
+}
+
+}  // namespace moze::os
