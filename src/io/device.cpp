@@ -24,6 +24,9 @@ constexpr int kSmallReadExistBuffer = 64;
 constexpr int kReadAttempts = 5;
 constexpr int kReadExistWaitMs = 100;
 
+moze::DeviceCalls g_calls = {moze::os::file_write, moze::os::file_read, moze::os::file_request_write,
+                             moze::os::file_request_read};
+
 bool is_serial(const moze_io_device *state) { return state->kind == kDeviceSerial; }
 
 // Makes req the request a kill may cancel. False when the port is already
@@ -47,13 +50,13 @@ int sync_write(moze_io_device *state, const unsigned char *data, int count, std:
                std::uint32_t wait_ms) {
     const auto n = static_cast<std::uint32_t>(count);
     if (is_serial(state)) return moze::os::serial_write(state->handle, data, n, moved);
-    return moze::os::file_write(state->handle, data, n, moved, std::min(wait_ms, kSyncWriteSliceMs));
+    return g_calls.file_write(state->handle, data, n, moved, std::min(wait_ms, kSyncWriteSliceMs));
 }
 
 int sync_read(moze_io_device *state, unsigned char *data, int count, std::uint32_t *moved) {
     const auto n = static_cast<std::uint32_t>(count);
     if (is_serial(state)) return moze::os::serial_read(state->handle, data, n, moved);
-    return moze::os::file_read(state->handle, data, n, moved);
+    return g_calls.file_read(state->handle, data, n, moved);
 }
 
 // Copies what came into the call's own buffer to the caller's room: all of
@@ -68,6 +71,8 @@ int deliver(const unsigned char *own, int received, unsigned char *position, int
 }
 
 }  // namespace
+
+moze::DeviceCalls &moze::device_calls() { return g_calls; }
 
 void DevInit(moze_io_device *state, unsigned char kind) {
     if (!state) return;
@@ -176,7 +181,7 @@ int cancelable(moze::os::FileHandle handle, moze::os::FileRequest *request, int 
     *cancelled = false;
     *moved = 0;
     bool pending = false;
-    const int error = issue(&pending);
+    const int error = issue(&pending, moved);
     if (error != 0) return error;
     if (!pending) return 0;
     bool timed_out = false;
@@ -201,11 +206,9 @@ int DoCancelableWrite(moze::os::FileHandle handle, const unsigned char *data, in
     bool was_cancelled = false;
     if (written) *written = 0;
     const int result =
-        cancelable(handle, request, timeout_ms, &was_cancelled, &moved, [&](bool *pending) {
-            std::uint32_t at_once = 0;
-            const int error = moze::os::file_request_write(handle, request, data,
-                                                           static_cast<std::uint32_t>(length), &at_once, pending);
-            return error;
+        cancelable(handle, request, timeout_ms, &was_cancelled, &moved, [&](bool *pending, std::uint32_t *at_once) {
+            return g_calls.request_write(handle, request, data, static_cast<std::uint32_t>(length), at_once,
+                                         pending);
         });
     if (cancelled) *cancelled = was_cancelled;
     if (written) *written = static_cast<int>(moved);
@@ -217,10 +220,9 @@ int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int lengt
     std::uint32_t moved = 0;
     bool was_cancelled = false;
     const int result =
-        cancelable(handle, request, timeout_ms, &was_cancelled, &moved, [&](bool *pending) {
-            std::uint32_t at_once = 0;
-            return moze::os::file_request_read(handle, request, data, static_cast<std::uint32_t>(length),
-                                               &at_once, pending);
+        cancelable(handle, request, timeout_ms, &was_cancelled, &moved, [&](bool *pending, std::uint32_t *at_once) {
+            return g_calls.request_read(handle, request, data, static_cast<std::uint32_t>(length), at_once,
+                                        pending);
         });
     if (cancelled) *cancelled = was_cancelled;
     // A cancelled read reports no bytes.

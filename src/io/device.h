@@ -110,4 +110,15 @@ namespace moze {
 int device_set_uri(moze_io_device *state, const char *uri);
 int device_get_uri(const moze_io_device *state, char *buffer, int size, int *length);
 
+// The transfers this layer asks of the system for device files. Tests
+// replace entries to watch or fail single requests; they put the saved
+// table back at the end.
+struct DeviceCalls {
+    int (*file_write)(os::FileHandle, const void *, std::uint32_t, std::uint32_t *, std::uint32_t);
+    int (*file_read)(os::FileHandle, void *, std::uint32_t, std::uint32_t *);
+    int (*request_write)(os::FileHandle, os::FileRequest *, const void *, std::uint32_t, std::uint32_t *, bool *);
+    int (*request_read)(os::FileHandle, os::FileRequest *, void *, std::uint32_t, std::uint32_t *, bool *);
+};
+DeviceCalls &device_calls();
+
 }  // namespace moze

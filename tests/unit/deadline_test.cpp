@@ -1,0 +1,83 @@
+// The deadline behind every budgeted transfer, on fixed ticks and on the
+// real clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "io/deadline.h"
+
+namespace {
+
+struct TickCase {
+    std::uint32_t budget;
+    std::uint32_t start;
+    std::uint32_t now;
+    std::uint32_t elapsed;
+    std::uint32_t remaining;
+    bool expired;
+};
+
+TEST(Deadline, OnFixedTicks) {
+    const TickCase cases[] = {
+        {100, 1000, 1000, 0, 100, false},
+        {100, 1000, 1060, 60, 40, false},
+        {100, 1000, 1100, 100, 0, false},  // used up, but not passed
+        {100, 1000, 1101, 101, 0, true},
+        {0, 5, 5, 0, 0, false},
+        {0, 5, 6, 1, 0, true},
+        // Across the wrap of the 32-bit tick counter.
+        {100, 0xFFFFFFF0u, 0x00000010u, 0x20, 68, false},
+        {10, 0xFFFFFFFBu, 0x00000010u, 0x15, 0, true},
+        {0x7FFFFFFFu, 0, 0x7FFFFFFFu, 0x7FFFFFFFu, 0, false},
+    };
+    for (const TickCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.budget << " from " << c.start << " at " << c.now);
+        const moze::Deadline d(c.budget, c.start);
+        EXPECT_EQ(d.budget_ms(), c.budget);
+        EXPECT_EQ(d.elapsed_ms(c.now), c.elapsed);
+        EXPECT_EQ(d.remaining_ms(c.now), c.remaining);
+        EXPECT_EQ(d.expired(c.now), c.expired);
+    }
+}
+
+struct BudgetCase {
+    int count;
+    int per_unit;
+    int constant;
+    std::uint32_t budget;
+};
+
+TEST(Deadline, TransferBudgets) {
+    const BudgetCase cases[] = {
+        {4096, 10, 2000, 42960},     // a full chunk with the device defaults
+        {10000, 10, 2000, 102000},   // a whole 10,000-byte write
+        {1808, 10, 2000, 20080},
+        {4, 5, 2000, 2020},          // a 4-byte read
+        {0, 10, 2000, 2000},
+        {100, 0, 0, 0},
+        {-5, 10, 300, 300},          // negative parts count as 0
+        {100, -10, 300, 300},
+        {100, 10, -300, 1000},
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, moze::kLongestBudget},  // capped, no overflow
+        {300000, 10000, 0, moze::kLongestBudget},
+    };
+    for (const BudgetCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " x " << c.per_unit << " + " << c.constant);
+        EXPECT_EQ(moze::transfer_budget(c.count, c.per_unit, c.constant), c.budget);
+    }
+}
+
+TEST(Deadline, OnTheRealClock) {
+    const moze::Deadline d(120);
+    EXPECT_FALSE(d.expired());
+    EXPECT_LE(d.remaining_ms(), 120u);
+    EXPECT_GT(d.remaining_ms(), 60u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(d.expired());
+    EXPECT_EQ(d.remaining_ms(), 0u);
+    EXPECT_GE(d.elapsed_ms(), 190u);
+    EXPECT_LT(d.elapsed_ms(), 5000u);
+}
+
+}  // namespace
