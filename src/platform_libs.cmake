@@ -1,6 +1,7 @@
 # System libraries the platform layer needs, per OS.
 if(WIN32)
   set(MOZE_PLATFORM_LIBS "")
+  list(APPEND MOZE_PLATFORM_LIBS setupapi)  # USB enumeration
   list(APPEND MOZE_PLATFORM_LIBS gdiplus)  # picture decoding
   list(APPEND MOZE_PLATFORM_LIBS setupapi)  # USB enumeration
   list(APPEND MOZE_PLATFORM_LIBS ws2_32)  # TCP sockets
@@ -10,6 +11,10 @@ if(WIN32)
     PROPERTIES COMPILE_OPTIONS "-finput-charset=UTF-8;-fexec-charset=CP936")
 else()
   set(MOZE_PLATFORM_LIBS "")
+  # USB enumeration and bulk transfers
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(MOZE_LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
+  list(APPEND MOZE_PLATFORM_LIBS PkgConfig::MOZE_LIBUSB)
   # Picture decoding: PNG and JPEG (BMP is read by our own code)
   find_package(PNG REQUIRED)
   find_package(JPEG REQUIRED)

@@ -9,6 +9,7 @@
 #include "moze_error.h"
 #include "moze_io_uri.h"
 #include "moze_io_port.h"
+#include "moze_io_usb.h"
 #include "printer.h"
 #include "label.h"
 #include "moze_io_usb.h"

@@ -10,6 +10,7 @@ constexpr BackendKind kBackends[] = {
     {kPortNetwork, net_backend_create, net_backend_destroy},
     {kPortDevicePath, lpt_create, lpt_destroy},
     {kPortFile, file_port_create, file_port_destroy},
+    {kPortUsb, usb_create, usb_destroy},
     {-1, nullptr, nullptr},  // end of the table
 };
 

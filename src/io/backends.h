@@ -22,4 +22,8 @@ int SerialDestory(moze_io_backend *backend);
 int net_backend_create(moze_io_backend **out);
 int net_backend_destroy(moze_io_backend *backend);
 
+// USB (type 2).
+int usb_create(moze_io_backend **out);
+int usb_destroy(moze_io_backend *backend);
+
 }  // namespace moze

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "os/os_base.h"
+#include "os/os_usb.h"
 #include "os/os_file.h"
 #include "os/os_lock.h"
 #include "os/os_spooler.h"

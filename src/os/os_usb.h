@@ -33,3 +33,40 @@ struct UsbEnumeration {
 int usb_enumerate(UsbEnumeration *out);
 
 }  // namespace moze::os
+
+#include <cstdint>
+
+namespace moze::os {
+
+// A claimed printer interface reached through a USB library rather than a
+// device file (Linux: libusb). Windows opens every interface path as a
+// device file, so there its link functions are never reached.
+struct UsbLink;
+
+// True when path is one that usb_link_open opens; false for a path that is
+// opened as a device file.
+bool usb_path_is_link(const char *path);
+
+// Opens the device at path and claims its printer interface (the first of
+// the printer class, else the first with a bulk OUT endpoint), taking it
+// from a kernel driver for as long as the link is open. Returns 0 or a
+// library code: -1103 when the user may not open the device, -1104 when it
+// is gone, other LIBUSB codes as they come.
+int usb_link_open(const char *path, UsbLink **out);
+
+// Releases the interface (the kernel driver gets it back) and closes.
+void usb_link_close(UsbLink *link);
+
+// One bulk transfer, OUT (to the device) or IN, of at most length bytes,
+// waited for at most timeout_ms. When the time passes, or usb_link_cancel
+// was called, the transfer is cancelled, the cancel waited for and
+// *cancelled set. *moved gets the bytes that moved either way. Returns 0 or
+// a LIBUSB library code.
+int usb_link_transfer(UsbLink *link, bool to_device, unsigned char *data, int length, std::uint32_t timeout_ms,
+                      int *moved, bool *cancelled);
+
+// Cancels the transfer in flight, and makes every later one cancelled at
+// once. May be called from another thread during usb_link_transfer.
+void usb_link_cancel(UsbLink *link);
+
+}  // namespace moze::os

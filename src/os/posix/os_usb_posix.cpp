@@ -2,13 +2,16 @@
 // enumerator gives (hardware ID "USB\VID_vvvv&PID_pppp&REV_rrrr", a location
 // beginning with "PORT"), and bulk transfers on a claimed printer interface.
 #include "os/os_usb.h"
+#include "os/os_base.h"
 
 #include <libusb.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace moze::os {
@@ -111,6 +114,208 @@ int usb_enumerate(UsbEnumeration *out) {
     libusb_free_device_list(list, 1);
     libusb_exit(context);
     return 0;
+}
+
+}  // namespace moze::os
+
+namespace moze::os {
+namespace {
+
+constexpr char kLinkPrefix[] = "/dev/bus/usb/";
+// Events are handled in slices so that a deadline is met closely.
+constexpr std::uint32_t kEventSliceMs = 20;
+
+int transfer_status_code(int status) {
+    switch (status) {
+        case LIBUSB_TRANSFER_COMPLETED:
+        case LIBUSB_TRANSFER_CANCELLED:
+        case LIBUSB_TRANSFER_TIMED_OUT:
+            return 0;
+        case LIBUSB_TRANSFER_STALL:
+            return usb_library_code(LIBUSB_ERROR_PIPE);
+        case LIBUSB_TRANSFER_NO_DEVICE:
+            return usb_library_code(LIBUSB_ERROR_NO_DEVICE);
+        case LIBUSB_TRANSFER_OVERFLOW:
+            return usb_library_code(LIBUSB_ERROR_OVERFLOW);
+        default:
+            return usb_library_code(LIBUSB_ERROR_IO);
+    }
+}
+
+void LIBUSB_CALL transfer_done(libusb_transfer *transfer) { *static_cast<int *>(transfer->user_data) = 1; }
+
+struct Endpoints {
+    int interface = -1;
+    int alternate = 0;
+    unsigned char out = 0;
+    unsigned char in = 0;
+};
+
+// The printer interface: the first of the printer class, else the first
+// with a bulk OUT endpoint.
+Endpoints find_endpoints(const libusb_config_descriptor *config) {
+    Endpoints fallback;
+    for (int i = 0; i < config->bNumInterfaces; ++i) {
+        const libusb_interface &interface = config->interface[i];
+        for (int a = 0; a < interface.num_altsetting; ++a) {
+            const libusb_interface_descriptor &alt = interface.altsetting[a];
+            Endpoints found;
+            found.interface = alt.bInterfaceNumber;
+            found.alternate = alt.bAlternateSetting;
+            for (int e = 0; e < alt.bNumEndpoints; ++e) {
+                const libusb_endpoint_descriptor &endpoint = alt.endpoint[e];
+                if ((endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK) continue;
+                if ((endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN) {
+                    if (!found.in) found.in = endpoint.bEndpointAddress;
+                } else if (!found.out) {
+                    found.out = endpoint.bEndpointAddress;
+                }
+            }
+            if (!found.out) continue;
+            if (alt.bInterfaceClass == kPrinterClass) return found;
+            if (fallback.interface < 0) fallback = found;
+        }
+    }
+    return fallback;
+}
+
+}  // namespace
+
+struct UsbLink {
+    libusb_context *context = nullptr;
+    libusb_device_handle *handle = nullptr;
+    Endpoints endpoints;
+    bool claimed = false;
+    std::mutex mutex;  // guards active and cancel_all against usb_link_cancel
+    libusb_transfer *active = nullptr;
+    bool cancel_all = false;
+};
+
+bool usb_path_is_link(const char *path) {
+    return path && std::strncmp(path, kLinkPrefix, sizeof kLinkPrefix - 1) == 0;
+}
+
+int usb_link_open(const char *path, UsbLink **out) {
+    *out = nullptr;
+    unsigned bus = 0, address = 0;
+    char tail = 0;
+    if (!usb_path_is_link(path) ||
+        std::sscanf(path + sizeof kLinkPrefix - 1, "%u/%u%c", &bus, &address, &tail) != 2) {
+        return usb_library_code(LIBUSB_ERROR_NOT_FOUND);
+    }
+    auto *link = new UsbLink;
+    int result = libusb_init(&link->context);
+    if (result != 0) {
+        link->context = nullptr;
+        usb_link_close(link);
+        return usb_library_code(result);
+    }
+    libusb_device **list = nullptr;
+    const ssize_t count = libusb_get_device_list(link->context, &list);
+    libusb_device *device = nullptr;
+    for (ssize_t i = 0; i < count; ++i) {
+        if (libusb_get_bus_number(list[i]) == bus && libusb_get_device_address(list[i]) == address) {
+            device = list[i];
+        }
+    }
+    result = device ? libusb_open(device, &link->handle) : LIBUSB_ERROR_NO_DEVICE;
+    libusb_config_descriptor *config = nullptr;
+    if (result == 0 && libusb_get_active_config_descriptor(device, &config) != 0 &&
+        libusb_get_config_descriptor(device, 0, &config) != 0) {
+        result = LIBUSB_ERROR_NOT_FOUND;
+    }
+    if (count >= 0) libusb_free_device_list(list, 1);
+    if (config) {
+        link->endpoints = find_endpoints(config);
+        libusb_free_config_descriptor(config);
+        if (link->endpoints.interface < 0) result = LIBUSB_ERROR_NOT_FOUND;
+    }
+    if (result == 0) {
+        // The kernel's usblp driver gives the interface up while the link
+        // holds it, and gets it back at release.
+        libusb_set_auto_detach_kernel_driver(link->handle, 1);
+        result = libusb_claim_interface(link->handle, link->endpoints.interface);
+        link->claimed = result == 0;
+    }
+    if (result == 0 && link->endpoints.alternate != 0) {
+        result = libusb_set_interface_alt_setting(link->handle, link->endpoints.interface,
+                                                  link->endpoints.alternate);
+    }
+    if (result != 0) {
+        usb_link_close(link);
+        return usb_library_code(result);
+    }
+    *out = link;
+    return 0;
+}
+
+void usb_link_close(UsbLink *link) {
+    if (!link) return;
+    if (link->claimed) libusb_release_interface(link->handle, link->endpoints.interface);
+    if (link->handle) libusb_close(link->handle);
+    if (link->context) libusb_exit(link->context);
+    delete link;
+}
+
+int usb_link_transfer(UsbLink *link, bool to_device, unsigned char *data, int length, std::uint32_t timeout_ms,
+                      int *moved, bool *cancelled) {
+    *moved = 0;
+    *cancelled = false;
+    const unsigned char endpoint = to_device ? link->endpoints.out : link->endpoints.in;
+    if (!endpoint) return usb_library_code(LIBUSB_ERROR_NOT_SUPPORTED);
+    libusb_transfer *transfer = libusb_alloc_transfer(0);
+    if (!transfer) return usb_library_code(LIBUSB_ERROR_NO_MEM);
+    int done = 0;
+    libusb_fill_bulk_transfer(transfer, link->handle, endpoint, data, length, transfer_done, &done, 0);
+    {
+        std::lock_guard<std::mutex> guard(link->mutex);
+        if (link->cancel_all) {
+            libusb_free_transfer(transfer);
+            *cancelled = true;
+            return 0;
+        }
+        const int submitted = libusb_submit_transfer(transfer);
+        if (submitted != 0) {
+            libusb_free_transfer(transfer);
+            return usb_library_code(submitted);
+        }
+        link->active = transfer;
+    }
+    const std::uint32_t start = tick_ms();
+    bool cancel_sent = false;
+    while (!done) {
+        std::uint32_t slice = kEventSliceMs;
+        if (!cancel_sent) {
+            const std::uint32_t elapsed = tick_ms() - start;
+            if (elapsed >= timeout_ms) {
+                libusb_cancel_transfer(transfer);
+                cancel_sent = true;
+                *cancelled = true;
+            } else if (timeout_ms - elapsed < slice) {
+                slice = timeout_ms - elapsed;
+            }
+        }
+        timeval wait{0, static_cast<suseconds_t>(slice) * 1000};
+        libusb_handle_events_timeout_completed(link->context, &wait, &done);
+    }
+    {
+        std::lock_guard<std::mutex> guard(link->mutex);
+        link->active = nullptr;
+    }
+    *moved = transfer->actual_length;
+    if (transfer->status == LIBUSB_TRANSFER_CANCELLED || transfer->status == LIBUSB_TRANSFER_TIMED_OUT) {
+        *cancelled = true;
+    }
+    const int result = transfer_status_code(transfer->status);
+    libusb_free_transfer(transfer);
+    return result;
+}
+
+void usb_link_cancel(UsbLink *link) {
+    if (!link) return;
+    std::lock_guard<std::mutex> guard(link->mutex);
+    link->cancel_all = true;
+    if (link->active) libusb_cancel_transfer(link->active);
 }
 
 }  // namespace moze::os
