@@ -12,6 +12,7 @@
 #include "moze_io_usb.h"
 #include "printer.h"
 #include "label.h"
+#include "graphics.h"
 #include "moze_io_usb.h"
 
 #endif

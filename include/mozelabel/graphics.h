@@ -1,0 +1,63 @@
+/**
+ * @file graphics.h
+ * @brief Graphics on labels: rectangle outlines and pictures from files.
+ *
+ * Both run as every label command does (label.h): -6 for an invalid handle,
+ * -309 when the port is not open, then their own steps, then the port's
+ * write code.
+ */
+#ifndef MOZELABEL_GRAPHICS_H
+#define MOZELABEL_GRAPHICS_H
+
+#include "moze_api.h"
+#include "printer.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/**
+ * A rectangle outline: "BOX x1,y1,x2,y2,thickness". Values are written
+ * unchanged (negative or reversed corners too).
+ *
+ * @param[in] handle     the printer
+ * @param[in] x1, y1     one corner, in dots
+ * @param[in] x2, y2     the opposite corner, in dots
+ * @param[in] thickness  line thickness in dots
+ * @return 0 or a code: -9 when the command buffer cannot be enlarged, -3 when
+ *         the model does not take the label language, -2 without memory for
+ *         the line.
+ */
+MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thickness);
+
+/**
+ * A picture file printed at (x, y): the line "BITMAP x,y,bytes_per_row,height,0"
+ * followed by height rows of (width + 7) / 8 bytes, top row first, leftmost
+ * pixel in the most significant bit, 0 for a black dot and 1 for a white one
+ * (the unused bits at the end of each row are 1).
+ *
+ * One-bit pictures are copied; all others are reduced to grey and dithered
+ * (Floyd-Steinberg). Transparent parts of a picture print as white. The
+ * formats are BMP, PNG and JPEG (Windows: whatever GDI+ decodes, GIF too).
+ *
+ * @param[in] handle  the printer
+ * @param[in] x, y    top-left corner in dots
+ * @param[in] mode    ignored; the line always carries mode 0
+ * @param[in] path    the picture file, in the system's 8-bit code page
+ * @return 0 or a code: the system's error code for a file that cannot be
+ *         opened; -21 for a file that cannot be decoded (or when the system
+ *         gives no code); -25 when the width is not 1 to the model's print
+ *         width (576 dots for a model without one) or the height not 1 to
+ *         65535 (900 for the model 5921); -9 without memory; -3 when the
+ *         model does not take the label language (reported after the
+ *         picture's own failures).
+ * @warning A large picture makes the command buffer as large as its raster;
+ *          the buffer keeps that size while the printer lives.
+ */
+MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int mode, const char *path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
