@@ -39,6 +39,28 @@ MOZE_API(int) PrinterCreator(Printer **handle, const char *model);
 MOZE_API(Printer *) PrinterCreatorS(const char *model);
 
 /**
+ * Releases the handle, its command buffer and its port (closing it).
+ *
+ * @param[in] handle  the printer
+ * @return 0, or -6 for an invalid handle.
+ * @warning The handle must not be used afterwards.
+ */
+MOZE_API(int) PrinterDestroy(Printer *handle);
+
+/**
+ * Makes the printer's port from a setting string or port URI and opens it.
+ * Any earlier port is closed and destroyed first, even when the new setting
+ * is then rejected.
+ *
+ * @param[in] handle   the printer
+ * @param[in] setting  for example "NET,192.168.1.100", "COM1,9600", "LPT1",
+ *                     "FILE,label.prn" or a moze: URI
+ * @return 0; -6; the port creator's code (the printer is then left without
+ *         a port); or the open's code (the port stays, not open).
+ */
+MOZE_API(int) PortOpen(Printer *handle, const char *setting);
+
+/**
  * Closes the printer's port; the port object stays with the printer.
  *
  * @param[in] handle  the printer
