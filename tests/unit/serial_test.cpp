@@ -244,6 +244,13 @@ TEST_F(SerialOnLine, LineFormatOnTheSlave) {
         backend_->close(serial());
     }
 }
+// A rate the terminal has no speed constant for cannot be applied.
+TEST_F(SerialOnLine, StateTheLineRefusesGives313) {
+    use(9600);
+    ASSERT_EQ(backend_->open(serial()), 0);
+    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, 12345, serial()->device.timeouts, 4096), -313);
+    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, 9600, serial()->device.timeouts, 4096), 0);
+}
 #endif
 
 #ifdef _WIN32
