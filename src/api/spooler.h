@@ -39,8 +39,8 @@ void set_spooler(const SpoolerOps *ops);
 // Opens the queue, reads its port name into port (kSpoolerTextSize bytes,
 // zeroed first, at most 259 characters) and runs the USB listing into
 // usb_list (kSpoolerTextSize bytes). The queue and its information are
-// released on every path. 0, the spooler's code, -2 without memory for the
-// information, or the listing's code.
+// released on every path. 0, -1 for a null name, the spooler's code, -2
+// without memory for the information, or the listing's code.
 int read_queue(const char *name, char *port, char *usb_list);
 
 // read_queue, then the port turned into a setting string (port_to_setting).

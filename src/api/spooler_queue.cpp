@@ -31,6 +31,7 @@ int read_queue(const char *name, char *port, char *usb_list) {
     const SpoolerOps &spooler = current_spooler();
     std::memset(port, 0, kSpoolerTextSize);
     std::memset(usb_list, 0, kSpoolerTextSize);
+    if (!name) return -1;
     void *queue = nullptr;
     if (const int opened = spooler.open(name, &queue)) return opened;
 
