@@ -11,6 +11,7 @@ const Verb kVerbs[] = {
     {"error", "print the message for a result code", run_error, help_error},
     {"uri", "print the port URI a setting string becomes", run_uri, help_uri},
     {"queues", "list printer queues and the port setting each opens", run_queues, help_queues},
+    {"usb", "list attached USB printers and the one \"USB\" opens", run_usb, help_usb},
 #ifdef MOZE_HAVE_VPRINTER
     {"serve", "run the virtual printer (labels to PNG files)", run_serve, help_serve},
 #endif

@@ -17,6 +17,8 @@ int run_uri(int argc, char **argv);
 void help_uri();
 int run_queues(int argc, char **argv);
 void help_queues();
+int run_usb(int argc, char **argv);
+void help_usb();
 #ifdef MOZE_HAVE_VPRINTER
 int run_serve(int argc, char **argv);
 void help_serve();
