@@ -229,8 +229,10 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
     std::uint32_t measured = os::tick_ms();
     bool may_reconnect = true;
 
-    if (net_isconnected(net->socket) != 0) {
+    bool writable = false;
+    if (net_isconnected(net->socket, &writable) != 0) {
         if (int rc = socket_connect(net)) return rc;
+        writable = false;
     }
     int budget = limit_ms(count, net->timeouts.write_multiplier, net->timeouts.write_constant);
     const bool unlimited = budget == 0;
@@ -248,8 +250,9 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
             }
             wait_ms = budget;
         }
-        int ready = 0;
-        result = os::socket_wait(net->socket, os::kWaitWrite, wait_ms, &ready);
+        int ready = os::kWaitWrite;
+        if (!writable) result = os::socket_wait(net->socket, os::kWaitWrite, wait_ms, &ready);
+        writable = false;
         if (result != 0) break;
         if (ready == 0) {
             result = kErrWriteTimeout;
@@ -352,12 +355,16 @@ int net_port_number(const char *text) {
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(value)));
 }
 
-int net_isconnected(os::Socket s) {
+int net_isconnected(os::Socket s, bool *writable) {
     constexpr int kLost = 1;
-    // One zero-time wait answers both questions: an abnormal condition
-    // (a pending error) decides first, then a readable socket is looked at.
+    if (writable) *writable = false;
+    // One zero-time wait answers every question: an abnormal condition (a
+    // pending error) decides first, then a readable socket is looked at.
+    // Whether there is room to send comes for free and spares the write
+    // its first wait.
     int ready = 0;
-    if (os::socket_wait(s, os::kWaitAbnormal | os::kWaitRead, 0, &ready) != 0) return kLost;
+    const int what = os::kWaitAbnormal | os::kWaitRead | (writable ? os::kWaitWrite : 0);
+    if (os::socket_wait(s, what, 0, &ready) != 0) return kLost;
     if (ready & os::kWaitAbnormal) {
         int pending = 0;
         if (os::socket_pending_error(s, &pending) != 0) return kLost;
@@ -367,6 +374,7 @@ int net_isconnected(os::Socket s) {
         int count = 0;
         if (os::socket_peek(s, &count) != 0 || count == 0) return kLost;
     }
+    if (writable) *writable = (ready & os::kWaitWrite) != 0;
     return 0;
 }
 

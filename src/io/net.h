@@ -30,7 +30,8 @@ struct moze_io_net {
 // trailing characters ignored; 9100 when there is no number.
 int net_port_number(const char *text);
 
-// Zero when the connection looks alive to a zero-time probe.
-int net_isconnected(os::Socket s);
+// Zero when the connection looks alive to a zero-time probe; then
+// *writable (if given) tells whether a send would find room.
+int net_isconnected(os::Socket s, bool *writable = nullptr);
 
 }  // namespace moze
