@@ -2,6 +2,10 @@
 // and returns the process exit code.
 #pragma once
 
+#include <vector>
+
+struct Printer;
+
 namespace moze_cli {
 
 struct Verb {
@@ -17,12 +21,28 @@ int run_uri(int argc, char **argv);
 void help_uri();
 int run_queues(int argc, char **argv);
 void help_queues();
+int run_send(int argc, char **argv);
+void help_send();
+int run_status(int argc, char **argv);
+void help_status();
+int run_sn(int argc, char **argv);
+void help_sn();
 int run_usb(int argc, char **argv);
 void help_usb();
 #ifdef MOZE_HAVE_VPRINTER
 int run_serve(int argc, char **argv);
 void help_serve();
+int run_demo(int argc, char **argv);
+void help_demo();
 #endif
+
+// Takes --port SETTING and --model NAME from argv; the other arguments go to
+// rest. False (after saying why) when something is wrong.
+bool printer_options(const char *verb, int argc, char **argv, const char **setting, const char **model,
+                     std::vector<const char *> &rest);
+// Creates a printer for the model (null: the default) and opens its port;
+// says why on failure and returns the code.
+int open_printer(const char *verb, const char *setting, const char *model, ::Printer **out);
 
 // True when argv holds --help or -h.
 bool wants_help(int argc, char **argv);

@@ -285,7 +285,7 @@ void VirtualPrinter::end_connection() {
         if (!cut.empty()) p.ignored.push_back(cut);
         std::string text = "connection " + std::to_string(p.connection) + " closed after " +
                            std::to_string(p.bytes) + " bytes";
-        if (!p.arrived.empty()) text += "; not printed yet: " + p.tally();
+        if (!p.arrived.empty()) text += "; since the last label: " + p.tally();
         if (!p.ignored.empty()) text += "; ignored: " + p.ignored_text();
         p.log(text);
         p.arrived.clear();

@@ -1,0 +1,39 @@
+// mozelabel status --port SETTING [--model NAME]
+#include <cstdio>
+#include <vector>
+
+#include "cli/verbs.h"
+#include "mozelabel/mozelabel.h"
+
+namespace moze_cli {
+
+void help_status() {
+    std::printf(
+        "usage: mozelabel status --port SETTING [--model NAME]\n\n"
+        "Sends the status request (ESC ! ?) and prints the status byte the\n"
+        "printer answers, in hexadecimal and decimal.\n");
+}
+
+int run_status(int argc, char **argv) {
+    const char *setting = nullptr, *model = nullptr;
+    std::vector<const char *> rest;
+    if (!printer_options("status", argc, argv, &setting, &model, rest)) return 2;
+    if (!rest.empty()) {
+        std::fprintf(stderr, "mozelabel status: unexpected argument '%s'\n", rest[0]);
+        return 2;
+    }
+    Printer *printer = nullptr;
+    if (open_printer("status", setting, model, &printer) != 0) return 1;
+    int status = -1;
+    const int code = KVAD_GetPrinterStatus(printer, &status);
+    PortClose(printer);
+    PrinterDestroy(printer);
+    if (code != 0) {
+        print_failure("mozelabel status", code);
+        return 1;
+    }
+    std::printf("status 0x%02X (%d)\n", static_cast<unsigned>(status), status);
+    return 0;
+}
+
+}  // namespace moze_cli
