@@ -347,15 +347,20 @@ TEST_F(Device, KillEndsARunningWriteWithZeroAndTheCountSoFar) {
         ASSERT_EQ(got.size(), static_cast<size_t>(written));
         EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
 
+        // Reopened (on a file: a pipe's one instance is not free again at
+        // once on Windows), the port is still killed.
         EXPECT_EQ(DEV_CLOSE(&dev_), 0);
         EXPECT_TRUE(DevIsKilled(&dev_));
+        const std::string after = existing_file(overlapped ? "after-o" : "after-s");
+        std::strcpy(dev_.device_path, after.c_str());
         ASSERT_EQ(DEV_OPEN(&dev_), 0);
         EXPECT_TRUE(DevIsKilled(&dev_));
         written = -1;
         EXPECT_EQ(DevWrite(&dev_, data.data(), 0, 100, &written), 0);
         EXPECT_EQ(written, 0);
-        EXPECT_TRUE(far.take().empty());
         DEV_CLOSE(&dev_);
+        std::ifstream in(after, std::ios::binary | std::ios::ate);
+        EXPECT_EQ(in.tellg(), 0);
     }
 }
 
