@@ -11,6 +11,7 @@
 #include "moze_io_port.h"
 #include "moze_io_usb.h"
 #include "printer.h"
+#include "spooler.h"
 #include "label.h"
 #include "graphics.h"
 #include "moze_io_usb.h"

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "api/spooler.h"
+#include "cli/port_option.h"
+#include "mozelabel/mozelabel.h"
 #include "os/os.h"
+#include "support/temp_dir.h"
 #include "support/test_printer.h"
 
 namespace {
@@ -126,6 +129,107 @@ TEST_F(Cups, RemovedQueue) {
     moze::os::spooler_close(queue);
     ASSERT_EQ(run("lpadmin -x gone_q"), 0);
     EXPECT_EQ(moze::os::spooler_open("gone_q", &queue), ENOENT);
+}
+
+// One label through the label commands.
+int print_label(Printer *printer) {
+    int result = KVAD_Setup(printer, 60, 40, 4, 8, 1, 3, 0);
+    if (result == 0) result = KVAD_ClearBuffer(printer);
+    if (result == 0) result = KVAD_Text(printer, 20, 20, 3, 0, 1, 1, "Printed by queue name");
+    if (result == 0) result = KVAD_BarCode(printer, 20, 80, 1, 60, 1, 0, 2, 4, "0123456789");
+    if (result == 0) result = KVAD_Print(printer, 1, 1);
+    return result;
+}
+
+std::string file_contents(const std::string &path) {
+    std::string text;
+    if (FILE *file = std::fopen(path.c_str(), "rb")) {
+        char chunk[512];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+struct PrinterHandle {
+    Printer *printer = nullptr;
+    PrinterHandle() { EXPECT_EQ(PrinterCreator(&printer, "ML-460"), 0); }
+    ~PrinterHandle() { PrinterDestroy(printer); }
+};
+
+// The label reaches the printer behind the queue exactly as it reaches a
+// capture file through the same calls.
+TEST_F(Cups, DriverPortOpenPrintsALabel) {
+    moze::test::TempDir dir;
+    const std::string capture_file = dir.path("label.prn");
+    {
+        PrinterHandle reference;
+        ASSERT_EQ(PortOpen(reference.printer, ("FILE," + capture_file).c_str()), 0);
+        ASSERT_EQ(print_label(reference.printer), 0);
+        ASSERT_EQ(PortClose(reference.printer), 0);
+    }
+    const std::string label = file_contents(capture_file);
+    ASSERT_NE(label.find("PRINT 1"), std::string::npos);
+
+    moze::test::TestPrinter far_end;
+    ASSERT_TRUE(far_end.ok());
+    add_queue("label_sock", "socket://127.0.0.1:" + std::to_string(far_end.port()));
+    PrinterHandle handle;
+    ASSERT_EQ(DriverPortOpen(handle.printer, "label_sock"), 0);
+    ASSERT_EQ(print_label(handle.printer), 0);
+    ASSERT_TRUE(far_end.wait_received(label.size(), 3000));
+    EXPECT_EQ(far_end.received(), label);
+
+    // The tool's --port helper takes the same queue.
+    far_end.clear_received();
+    ASSERT_EQ(moze_cli::open_port(handle.printer, "queue:label_sock"), 0);
+    ASSERT_EQ(print_label(handle.printer), 0);
+    ASSERT_TRUE(far_end.wait_received(label.size(), 3000));
+    EXPECT_EQ(far_end.received(), label);
+    EXPECT_TRUE(moze::unknown_queue(moze_cli::open_port(handle.printer, "queue:no_such_queue")));
+}
+
+// Failures before the port is opened leave the printer's port as it was.
+TEST_F(Cups, DriverPortOpenFailures) {
+    moze::test::TestPrinter current;
+    ASSERT_TRUE(current.ok());
+    add_queue("fail_sock", "socket://127.0.0.1:" + std::to_string(moze::test::closed_loopback_port()));
+    add_queue("fail_ipp", "ipp://127.0.0.1:631/ipp/print");
+    const moze::SpoolerOps failing_listing = with_listing("", -2);
+    const struct {
+        const char *what;
+        const char *queue;
+        bool valid_handle;
+        const moze::SpoolerOps *ops;
+        int result;
+        bool port_kept;
+    } cases[] = {
+        {"unknown queue", "no_such_queue", true, nullptr, ENOENT, true},
+        {"unknown queue, invalid handle", "no_such_queue", false, nullptr, ENOENT, true},
+        {"invalid handle", "fail_sock", false, nullptr, -6, true},
+        {"listing fails", "fail_sock", true, &failing_listing, -2, true},
+        {"listing fails, invalid handle", "fail_sock", false, &failing_listing, -2, true},
+        {"port cannot be driven", "fail_ipp", true, nullptr, -301, false},
+        {"printer refuses the connection", "fail_sock", true, nullptr, moze::test::refused_code(), false},
+    };
+    for (const auto &c : cases) {
+        PrinterHandle handle;
+        ASSERT_EQ(PortOpen(handle.printer, current.setting().c_str()), 0);
+        moze::set_spooler(c.ops);
+        EXPECT_EQ(DriverPortOpen(c.valid_handle ? handle.printer : nullptr, c.queue), c.result) << c.what;
+        moze::set_spooler(nullptr);
+        current.clear_received();
+        const unsigned char bytes[] = "CLS\r\n";
+        const int written = WriteData(handle.printer, bytes, 5);
+        if (c.port_kept) {
+            EXPECT_EQ(written, 0) << c.what;
+            EXPECT_TRUE(current.wait_received(5, 3000)) << c.what;
+            EXPECT_EQ(current.received(), "CLS\r\n") << c.what;
+        } else {
+            EXPECT_EQ(written, -309) << c.what;
+        }
+    }
 }
 
 std::string capture(const std::string &command) {

@@ -1,0 +1,20 @@
+// Opening a printer's port from the value of a verb's --port option, so that
+// every verb takes the same values.
+#pragma once
+
+#include "mozelabel/mozelabel.h"
+
+namespace moze_cli {
+
+// "queue:NAME" opens the port of the printer queue NAME (DriverPortOpen);
+// any other value is a setting string or a port URI (PortOpen).
+int open_port(Printer *printer, const char *value);
+
+// Prints why open_port failed to stderr ("what: CODE: message"); for a queue
+// the system does not know, says that no queue of that name exists.
+void print_port_failure(const char *what, const char *value, int code);
+
+// Lines for a verb's --help that describe the values --port takes.
+extern const char kPortHelp[];
+
+}  // namespace moze_cli
