@@ -1,0 +1,110 @@
+// Printing to a network printer through the printer API, against the
+// loopback test printer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "mozelabel/mozelabel.h"
+#include "support/test_printer.h"
+
+namespace {
+
+using moze::test::TestPrinter;
+
+// The label commands through a network port send exactly what they send to
+// a file port.
+void print_label(Printer *printer) {
+    KVAD_Setup(printer, 60, 40, 4, 8, 1, 3, 0);
+    KVAD_ClearBuffer(printer);
+    KVAD_Text(printer, 20, 20, 3, 0, 1, 1, "Net label");
+    KVAD_BarCode(printer, 20, 80, 1, 60, 1, 0, 2, 4, "1234567890");
+    KVAD_QrCode(printer, 300, 20, 1, 4, 0, 0, 2, 0, "https://example.invalid/q");
+    KVAD_Print(printer, 1, 1);
+}
+
+TEST(NetPrinter, LabelMatchesFileCaptureAndSurvivesIdleClose) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    Printer *handle = nullptr;
+    ASSERT_EQ(0, PrinterCreator(&handle, "ML-310"));
+    ASSERT_EQ(0, PortOpen(handle, printer.setting().c_str()));
+    print_label(handle);
+
+    const std::string file = ::testing::TempDir() + "net_label.prn";
+    Printer *capture = nullptr;
+    ASSERT_EQ(0, PrinterCreator(&capture, "ML-310"));
+    ASSERT_EQ(0, PortOpen(capture, ("FILE," + file).c_str()));
+    print_label(capture);
+    PortClose(capture);
+    PrinterDestroy(capture);
+    std::string expected;
+    if (FILE *f = std::fopen(file.c_str(), "rb")) {
+        char chunk[4096];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) expected.append(chunk, n);
+        std::fclose(f);
+    }
+    std::remove(file.c_str());
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(printer.wait_received(expected.size(), 3000));
+    EXPECT_EQ(expected, printer.received());
+
+    // The printer drops the idle connection; the next label still arrives whole.
+    printer.close_connection();
+    printer.clear_received();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    print_label(handle);
+    ASSERT_TRUE(printer.wait_received(expected.size(), 3000));
+    EXPECT_EQ(expected, printer.received());
+    EXPECT_EQ(2, printer.connections());
+    EXPECT_EQ(0, PortClose(handle));
+    EXPECT_EQ(0, PrinterDestroy(handle));
+}
+
+struct QueryCase {
+    const char *name;
+    bool status;          // status request, else serial number
+    int delay_ms, gap_ms; // how slowly the printer answers
+    int expected_rc;
+};
+
+TEST(NetPrinter, QueriesAnsweredFastAndSlowly) {
+    const QueryCase cases[] = {
+        {"status at once", true, 0, 0, 0},
+        {"status after 300 ms", true, 300, 0, 0},
+        {"serial at once", false, 0, 0, 0},
+        {"serial byte by byte", false, 0, 5, 0},
+        {"serial too late", false, 600, 0, -332},
+    };
+    for (const QueryCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrinter printer;
+        ASSERT_TRUE(printer.ok());
+        printer.set_status(0x24);
+        printer.set_serial_reply(std::string("#ML310-0042") + '\0');
+        printer.set_answer_pacing(c.delay_ms, c.gap_ms);
+        Printer *handle = nullptr;
+        ASSERT_EQ(0, PrinterCreator(&handle, "ML-310"));
+        ASSERT_EQ(0, PortOpen(handle, printer.setting().c_str()));
+        if (c.status) {
+            int status = -1;
+            EXPECT_EQ(c.expected_rc, KVAD_GetPrinterStatus(handle, &status));
+            EXPECT_EQ(0x24, status);
+            EXPECT_EQ(std::string("\x1b!?\r\n"), printer.received());
+        } else {
+            char serial[32] = "untouched";
+            EXPECT_EQ(c.expected_rc, KVAD_GetSN(handle, serial));
+            if (c.expected_rc == 0) {
+                EXPECT_STREQ("ML310-0042", serial);
+            }
+            EXPECT_EQ("ZZZGETSN\r\n", printer.received());
+        }
+        PortClose(handle);
+        PrinterDestroy(handle);
+    }
+}
+
+}  // namespace
