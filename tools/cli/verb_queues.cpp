@@ -39,9 +39,10 @@ void help_queues() {
         "usage: mozelabel queues\n\n"
         "Lists the printer queues installed on this system (the Windows print\n"
         "spooler, or CUPS on Linux) with the port setting each one opens and the\n"
-        "port the queue prints through. A queue opens with --port queue:NAME,\n"
-        "or DriverPortOpen(handle, \"NAME\") in a program. A queue whose port\n"
-        "this library cannot drive shows the reason instead of a setting.\n");
+        "port the queue prints through. The setting is what --port takes for\n"
+        "that printer; a program opens the queue with DriverPortOpen(handle,\n"
+        "\"NAME\"). A queue whose port this library cannot drive shows the\n"
+        "reason instead of a setting.\n");
 }
 
 int run_queues(int argc, char **) {
