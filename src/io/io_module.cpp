@@ -49,6 +49,16 @@ void io_module_exit() {
     }
 }
 
+int io_module_references() {
+    std::lock_guard<std::mutex> guard(g_module_guard);
+    return g_references;
+}
+
+bool io_module_has_lock() {
+    std::lock_guard<std::mutex> guard(g_module_guard);
+    return g_lock != nullptr;
+}
+
 void io_lock() {
     if (g_lock) os::lock_enter(g_lock);
 }

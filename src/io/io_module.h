@@ -9,6 +9,9 @@ namespace moze {
 bool io_module_init();
 // Drops a reference; the last one deletes the lock.
 void io_module_exit();
+// References held now (one per port object), and whether the lock exists.
+int io_module_references();
+bool io_module_has_lock();
 
 // The shared lock, which guards the backends' kill flags. Without a lock
 // (no port exists) these do nothing.

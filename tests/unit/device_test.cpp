@@ -13,6 +13,7 @@
 #include "io/device.h"
 #include "io/io_module.h"
 #include "support/far_end.h"
+#include "support/serial_pair.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -468,6 +469,43 @@ TEST_F(Device, PollingReadPutsLateBytesInPlace) {
     EXPECT_EQ(got, 4);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), sizeof buffer), ".abcd.");
 }
+
+#ifndef _WIN32
+// A pseudo terminal as the device path: the far end answers a query, as a
+// printer answers a status request.
+TEST_F(Device, DevicePathOnATerminalThatAnswers) {
+    moze_test::SerialPair pair;
+    ASSERT_TRUE(pair.make()) << pair.why();
+    open_on(kDevicePath, false, pair.device());
+    set_timeouts(10, 0, 1000, 10, 2000);
+    const unsigned char query[] = {0x1B, '!', '?'};
+    int written = -1;
+    ASSERT_EQ(DevWrite(&dev_, query, 0, 3, &written), 0);
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(pair.far_read(3, 1000), std::vector<unsigned char>(query, query + 3));
+    std::thread answer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        pair.far_write("\x00OK", 3);
+    });
+    unsigned char reply[3] = {0xFF, 0xFF, 0xFF};
+    int got = -1;
+    const auto start = Clock::now();
+    const int result = DevRead(&dev_, reply, 0, 3, &got);
+    answer.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(got, 3);
+    EXPECT_GE(ms_since(start), 100);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(reply), 3), std::string("\x00OK", 3));
+    // What has arrived, and nothing when nothing has.
+    ASSERT_TRUE(pair.far_write("xyz", 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unsigned char room[8] = {};
+    EXPECT_EQ(DevReadExist(&dev_, room, 0, 8, &got), 0);
+    EXPECT_EQ(got, 3);
+    EXPECT_EQ(DevReadExist(&dev_, room, 0, 8, &got), 0);
+    EXPECT_EQ(got, 0);
+}
+#endif
 
 TEST_F(Device, ReadExistFillsOnlyTheRoomAfterTheOffset) {
     open_on(kDevicePath, false, existing_file("data", "hello world"));
