@@ -11,6 +11,7 @@ const Verb kVerbs[] = {
     {"error", "print the message for a result code", run_error, help_error},
     {"uri", "print the port URI a setting string becomes", run_uri, help_uri},
     {"queues", "list printer queues and the port setting each opens", run_queues, help_queues},
+    {"usb", "list attached USB printers and the one \"USB\" opens", run_usb, help_usb},
     {"send", "send a file of raw label language to a printer", run_send, help_send},
     {"status", "ask a printer for its status byte", run_status, help_status},
     {"sn", "ask a printer for its serial number", run_sn, help_sn},

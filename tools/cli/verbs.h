@@ -21,6 +21,8 @@ int run_uri(int argc, char **argv);
 void help_uri();
 int run_queues(int argc, char **argv);
 void help_queues();
+int run_usb(int argc, char **argv);
+void help_usb();
 int run_send(int argc, char **argv);
 void help_send();
 int run_status(int argc, char **argv);
