@@ -3,7 +3,6 @@ if(WIN32)
   set(MOZE_PLATFORM_LIBS "")
   list(APPEND MOZE_PLATFORM_LIBS setupapi)  # USB enumeration
   list(APPEND MOZE_PLATFORM_LIBS gdiplus)  # picture decoding
-  list(APPEND MOZE_PLATFORM_LIBS setupapi)  # USB enumeration
   list(APPEND MOZE_PLATFORM_LIBS ws2_32)  # TCP sockets
   list(APPEND MOZE_PLATFORM_LIBS winspool ws2_32)  # printer queues
   # The message table is written in UTF-8; Windows callers read code page 936.
@@ -19,10 +18,6 @@ else()
   find_package(PNG REQUIRED)
   find_package(JPEG REQUIRED)
   list(APPEND MOZE_PLATFORM_LIBS PNG::PNG JPEG::JPEG)
-  # USB enumeration and bulk transfers
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(MOZE_LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
-  list(APPEND MOZE_PLATFORM_LIBS PkgConfig::MOZE_LIBUSB)
   # Printer queues through CUPS
   find_package(Cups REQUIRED)
   list(APPEND MOZE_PLATFORM_LIBS Cups::Cups)

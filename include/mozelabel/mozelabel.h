@@ -14,6 +14,5 @@
 #include "spooler.h"
 #include "label.h"
 #include "graphics.h"
-#include "moze_io_usb.h"
 
 #endif

@@ -9,7 +9,6 @@
 #include "os/os_file.h"
 #include "os/os_lock.h"
 #include "os/os_spooler.h"
-#include "os/os_usb.h"
 #include "os/os_socket.h"
 #include "os/os_serial.h"
 #include "os/os_image.h"

@@ -15,7 +15,6 @@ const Verb kVerbs[] = {
     {"send", "send a file of raw label language to a printer", run_send, help_send},
     {"status", "ask a printer for its status byte", run_status, help_status},
     {"sn", "ask a printer for its serial number", run_sn, help_sn},
-    {"usb", "list attached USB printers and the one \"USB\" opens", run_usb, help_usb},
 #ifdef MOZE_HAVE_VPRINTER
     {"serve", "run the virtual printer (labels to PNG files)", run_serve, help_serve},
     {"demo", "print a sample label to the virtual printer", run_demo, help_demo},

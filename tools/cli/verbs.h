@@ -29,8 +29,6 @@ int run_status(int argc, char **argv);
 void help_status();
 int run_sn(int argc, char **argv);
 void help_sn();
-int run_usb(int argc, char **argv);
-void help_usb();
 #ifdef MOZE_HAVE_VPRINTER
 int run_serve(int argc, char **argv);
 void help_serve();
