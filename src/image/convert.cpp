@@ -20,37 +20,129 @@ int image_get_size(const char *path, std::int32_t *width, std::int32_t *height) 
     return 0;
 }
 
+namespace {
+
+// Products of each channel with its weight, as doubles: a sum of table
+// entries is the very sum of the products, so the truncated result is the
+// same, with no conversions or multiplications per pixel.
+struct LuminanceTables {
+    double red[256], green[256], blue[256];
+    LuminanceTables() {
+        for (int v = 0; v < 256; ++v) {
+            green[v] = v * 0.58661;
+            red[v] = v * 0.29891;
+            blue[v] = v * 0.11448;
+        }
+    }
+};
+const LuminanceTables kLuminance;
+
+// The share that goes right from a value, for values in [kShareMin,
+// kShareMax]: 7/16 of value (black) or of value - 255 (white), truncated.
+// Values this far out do not happen in practice; outside the table the
+// share is computed.
+constexpr std::int32_t kShareMin = -1024, kShareMax = 1279;
+struct RightShares {
+    std::int16_t share[kShareMax - kShareMin + 1];
+    RightShares() {
+        for (std::int32_t v = kShareMin; v <= kShareMax; ++v)
+            share[v - kShareMin] = static_cast<std::int16_t>((v <= 128 ? v : v - 255) * 7 / 16);
+    }
+};
+const RightShares kRight;
+
+}  // namespace
+
 void luminance_row(const unsigned char *rgb, std::int32_t n, std::int32_t *out) {
+    const LuminanceTables &t = kLuminance;
     for (std::int32_t i = 0; i < n; ++i, rgb += 3) {
-        const double gray = rgb[1] * 0.58661 + rgb[0] * 0.29891 + rgb[2] * 0.11448;
+        const double gray = t.green[rgb[1]] + t.red[rgb[0]] + t.blue[rgb[2]];
         out[i] = static_cast<std::int32_t>(gray) & 0xFF;
     }
 }
 
-void diffuse_row(std::int32_t *values, std::int32_t *next, std::int32_t width, unsigned char *out) {
-    // The shares owed to next[x - 1] and next[x] are kept in registers until
-    // the pixel to the right has added its own; error * k / 16 in integers
-    // truncates toward zero exactly as the double products do.
-    std::int32_t value = values[0];
-    std::int32_t owed_left = 0, owed_here = 0;
+namespace {
+
+// One row's diffusion state between pixels: the share owed to the pixel on
+// the right, the shares owed to the row below at x - 1 and x (kept until
+// the next pixel has added its own, so each value below is written once),
+// and the bits of the byte being packed.
+struct Row {
+    std::int32_t carry = 0;
+    std::int32_t owed_left = 0;
+    std::int32_t owed_here = 0;
     unsigned bits = 0;
-    for (std::int32_t x = 0; x < width; ++x) {
-        const bool black = value <= 128;
-        const std::int32_t error = black ? value : value - 255;
-        bits |= static_cast<unsigned>(black) << (7 - (x & 7));
-        if ((x & 7) == 7) {
-            out[x >> 3] = static_cast<unsigned char>(bits);
-            bits = 0;
-        }
-        if (x + 1 < width) value = values[x + 1] + error * 7 / 16;
-        if (next) {
-            if (x > 0) next[x - 1] += owed_left + error * 3 / 16;
-            owed_left = owed_here + error * 5 / 16;
-            owed_here = error / 16;
-        }
+};
+
+// Pixel x of a row whose value so far (luminance plus the shares from the
+// row above) is `value`. error * k / 16 in integers truncates toward zero
+// exactly as the double products of the working-array form do.
+template <bool with_below>
+inline void step(Row &r, std::int32_t value, std::int32_t x, std::int32_t *below, unsigned char *out) {
+    value += r.carry;
+    const bool black = value <= 128;
+    const std::int32_t error = black ? value : value - 255;
+    r.bits = (r.bits << 1) | static_cast<unsigned>(black);
+    if ((x & 7) == 7) {
+        out[x >> 3] = static_cast<unsigned char>(r.bits);
+        r.bits = 0;
     }
-    if (width & 7) out[width >> 3] = static_cast<unsigned char>(bits);
-    if (next) next[width - 1] += owed_left;
+    r.carry = (value >= kShareMin && value <= kShareMax) ? kRight.share[value - kShareMin] : error * 7 / 16;
+    if (with_below) {
+        if (x > 0) below[x - 1] += r.owed_left + error * 3 / 16;
+        r.owed_left = r.owed_here + error * 5 / 16;
+        r.owed_here = error / 16;
+    }
+}
+
+// After the last pixel: the last value below and the last, partial byte.
+template <bool with_below>
+inline void finish(Row &r, std::int32_t width, std::int32_t *below, unsigned char *out) {
+    if (width & 7) out[width >> 3] = static_cast<unsigned char>(r.bits << (8 - (width & 7)));
+    if (with_below) below[width - 1] += r.owed_left;
+}
+
+template <bool with_below>
+void diffuse_one(const std::int32_t *values, std::int32_t *below, std::int32_t width, unsigned char *out) {
+    Row r;
+    for (std::int32_t x = 0; x < width; ++x) step<with_below>(r, values[x], x, below, out);
+    finish<with_below>(r, width, below, out);
+}
+
+// Two rows at once: the second follows the first one pixel behind, as soon
+// as the value it needs is complete. The two chains of dependent
+// arithmetic are independent of each other, so the processor overlaps them.
+template <bool with_third>
+void diffuse_two(const std::int32_t *a, std::int32_t *b, std::int32_t *c, std::int32_t width, unsigned char *out_a,
+                 unsigned char *out_b) {
+    Row ra, rb;
+    step<true>(ra, a[0], 0, b, out_a);
+    for (std::int32_t x = 1; x < width; ++x) {
+        step<true>(ra, a[x], x, b, out_a);
+        step<with_third>(rb, b[x - 1], x - 1, c, out_b);
+    }
+    finish<true>(ra, width, b, out_a);
+    step<with_third>(rb, b[width - 1], width - 1, c, out_b);
+    finish<with_third>(rb, width, c, out_b);
+}
+
+}  // namespace
+
+void diffuse_row(const std::int32_t *values, std::int32_t *next, std::int32_t width, unsigned char *out) {
+    if (width <= 0) return;
+    if (next)
+        diffuse_one<true>(values, next, width, out);
+    else
+        diffuse_one<false>(values, next, width, out);
+}
+
+void diffuse_rows(const std::int32_t *first, std::int32_t *second, std::int32_t *third, std::int32_t width,
+                  unsigned char *out_first, unsigned char *out_second) {
+    if (width <= 0) return;
+    if (third)
+        diffuse_two<true>(first, second, third, width, out_first, out_second);
+    else
+        diffuse_two<false>(first, second, third, width, out_first, out_second);
 }
 
 void copy_one_bit_row(const unsigned char *src, std::int32_t width, bool invert, unsigned char *out) {
@@ -79,25 +171,31 @@ int picture_to_raster(Picture &picture, unsigned char *raster) {
         return 0;
     }
 
+    // Three rows of values: two being diffused and the one below them.
     const std::size_t w = static_cast<std::size_t>(width);
     std::unique_ptr<unsigned char[]> rgb(new (std::nothrow) unsigned char[3 * w]);
-    std::unique_ptr<std::int32_t[]> rows(new (std::nothrow) std::int32_t[2 * w]);
+    std::unique_ptr<std::int32_t[]> rows(new (std::nothrow) std::int32_t[3 * w]);
     if (!rgb || !rows) return os::kPictureNoMemory;
-    std::int32_t *current = rows.get();
-    std::int32_t *next = rows.get() + w;
+    std::int32_t *first = rows.get(), *second = rows.get() + w, *third = rows.get() + 2 * w;
 
-    int status = picture.read_row(rgb.get());
+    auto load = [&](std::int32_t *dst) {
+        const int status = picture.read_row(rgb.get());
+        if (status == 0) luminance_row(rgb.get(), width, dst);
+        return status;
+    };
+    int status = load(first);
     if (status != 0) return status;
-    luminance_row(rgb.get(), width, current);
-    for (std::int32_t y = 0; y < height; ++y) {
-        const bool last = y + 1 == height;
-        if (!last) {
-            status = picture.read_row(rgb.get());
-            if (status != 0) return status;
-            luminance_row(rgb.get(), width, next);
+    for (std::int32_t y = 0; y < height; y += 2) {
+        unsigned char *out = raster + static_cast<std::size_t>(y) * bytes_per_row;
+        if (y + 1 == height) {
+            diffuse_row(first, nullptr, width, out);
+            break;
         }
-        diffuse_row(current, last ? nullptr : next, width, raster + y * bytes_per_row);
-        std::swap(current, next);
+        if ((status = load(second)) != 0) return status;
+        const bool more = y + 2 < height;
+        if (more && (status = load(third)) != 0) return status;
+        diffuse_rows(first, second, more ? third : nullptr, width, out, out + bytes_per_row);
+        std::swap(first, third);
     }
     return 0;
 }

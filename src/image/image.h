@@ -41,12 +41,18 @@ int picture_to_raster(Picture &picture, unsigned char *raster);
 // in double precision, added in that order, truncated, low 8 bits kept.
 void luminance_row(const unsigned char *rgb, std::int32_t n, std::int32_t *out);
 
-// Diffuses one row of values in place, left to right: values above 128
+// Diffuses one row of values (left as they are), left to right: values above 128
 // become white (error value - 255), the rest black (error value). Shares of
 // 7/16 go right, and of 3/16, 5/16, 1/16 to lower left, below and lower
 // right in next (null for the last row); each share is truncated toward
 // zero. Writes the row's packed bits (1 = black) to out.
-void diffuse_row(std::int32_t *values, std::int32_t *next, std::int32_t width, unsigned char *out);
+void diffuse_row(const std::int32_t *values, std::int32_t *next, std::int32_t width, unsigned char *out);
+
+// Two consecutive rows at once, bit for bit as two diffuse_row calls:
+// first diffuses into second, second into third (null when second is the
+// last row). first is left as it was.
+void diffuse_rows(const std::int32_t *first, std::int32_t *second, std::int32_t *third, std::int32_t width,
+                  unsigned char *out_first, unsigned char *out_second);
 
 // One-bit rows as the raster wants them: complemented when colour-table
 // entry 1 is white (blue 255), the bits past the width cleared.
