@@ -62,8 +62,8 @@ typedef struct moze_io_port {
  *                      are read
  * @return 0; -301 for a null, too short or unconvertible setting; -4 for a
  *         bus without a backend; -2 when memory runs out; the backend's
- *         code when it refuses the URI; a system code when the library's
- *         lock cannot be made.
+ *         code when it refuses the URI; -1 for a null @p port; a system
+ *         code when the library's lock cannot be made.
  */
 MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting);
 
@@ -75,8 +75,9 @@ MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting);
  *
  * @param[out] port  receives the port on success; unchanged on failure
  * @param[in]  type  port type
- * @return 0; -4 for a type without a backend; -2 when memory runs out; a
- *         system code when the library's lock cannot be made.
+ * @return 0; -4 for a type without a backend; -2 when memory runs out; -1
+ *         for a null @p port; a system code when the library's lock cannot
+ *         be made.
  */
 MOZE_API(int) moze_io_port_creator2(moze_io_port **port, int type);
 

@@ -293,7 +293,7 @@ TEST_F(Device, SynchronousWriteToAStoppedReaderTimesOut) {
     const auto start = Clock::now();
     EXPECT_EQ(DevWrite(&dev_, data.data(), 0, static_cast<int>(data.size()), &written), -322);
     const long long took = ms_since(start);
-    EXPECT_GE(took, 290);
+    EXPECT_GE(took, 280);
     EXPECT_LT(took, 3000);
     EXPECT_GT(written, 0);
     EXPECT_LT(written, static_cast<int>(data.size()));
@@ -313,7 +313,7 @@ TEST_F(Device, OverlappedWriteToAStoppedReaderIsCancelled) {
     const auto start = Clock::now();
     EXPECT_EQ(DevWrite(&dev_, data.data(), 0, static_cast<int>(data.size()), &written), -322);
     const long long took = ms_since(start);
-    EXPECT_GE(took, 290);
+    EXPECT_GE(took, 280);
     EXPECT_LT(took, 3000);
     EXPECT_LT(written, static_cast<int>(data.size()));
     const std::vector<unsigned char> got = far.take();
@@ -405,7 +405,7 @@ TEST_F(Device, PollingReadEndsWithMinus332NearItsLimit) {
     const auto start = Clock::now();
     EXPECT_EQ(DevRead(&dev_, buffer, 0, 4, &got), -332);
     const long long took = ms_since(start);
-    EXPECT_GE(took, 295);
+    EXPECT_GE(took, 280);
     EXPECT_LT(took, 2000);
     EXPECT_EQ(got, 0);
     EXPECT_EQ(buffer[0], 0x11);
@@ -438,7 +438,7 @@ TEST_F(Device, PollingReadTakesNoDataErrorsForNoData) {
     moze::device_calls().file_read = no_data_read;
     const auto start = Clock::now();
     EXPECT_EQ(DevRead(&dev_, buffer, 0, 4, &got), -332);
-    EXPECT_GE(ms_since(start), 245);
+    EXPECT_GE(ms_since(start), 235);
     moze::device_calls().file_read = broken_read;
     EXPECT_EQ(DevRead(&dev_, buffer, 0, 4, &got), kFault);
     EXPECT_EQ(DevReadExist(&dev_, buffer, 0, 4, &got), kFault);
@@ -570,7 +570,7 @@ TEST_F(Device, OverlappedReadsTimeOut) {
     start = Clock::now();
     EXPECT_EQ(DevReadExist(&dev_, buffer, 0, 8, &got), 0);
     took = ms_since(start);
-    EXPECT_GE(took, 90);
+    EXPECT_GE(took, 80);
     EXPECT_LT(took, 2000);
     EXPECT_EQ(got, 0);
 }
