@@ -201,7 +201,7 @@ TEST(NetOpen, ClosedPortGivesTheRefusedCodeAtOnce) {
     ASSERT_EQ(0, port.set_uri(loopback_uri(closed)));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(test::refused_code(), port.open());
-    EXPECT_LT(elapsed_since(start), 1500);
+    EXPECT_LT(elapsed_since(start), 500);
     EXPECT_FALSE(port.net()->opened);
     EXPECT_EQ(os::kNoSocket, port.net()->socket);
 }
@@ -314,6 +314,31 @@ TEST(NetWrite, SecondResetEndsTheWriteWithTheResetCode) {
     EXPECT_LT(written, static_cast<int>(data.size()));
     EXPECT_TRUE(printer.wait_connections(2, 2000));
     EXPECT_EQ(2, printer.connections());
+}
+
+TEST(NetSocket, SendsOnAResetConnectionFailWithoutASignal) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    printer.reset_after(1, 1);
+    int written = 0;
+    ASSERT_EQ(0, port.write("x", &written));
+    ASSERT_TRUE(printer.wait_received(1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The first failure names the reset; later sends on the dead socket
+    // (EPIPE on Linux) must fail the same quiet way, never kill the process.
+    const unsigned char byte = 'y';
+    int first = 0, failures = 0;
+    for (int i = 0; i < 5; ++i) {
+        int moved = 0;
+        const int rc = os::socket_send(port.net()->socket, &byte, 1, &moved);
+        if (rc != 0 && first == 0) first = rc;
+        failures += rc != 0;
+    }
+    EXPECT_TRUE(os::is_connection_reset(first)) << first;
+    EXPECT_GE(failures, 4);
 }
 
 TEST(NetWrite, PrinterThatStopsReadingGivesTimeoutWithCountSoFar) {
