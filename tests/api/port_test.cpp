@@ -76,6 +76,8 @@ TEST(PortCreator, FromSettingsAndUris) {
     moze_io_port *port = nullptr;
     EXPECT_EQ(moze_io_port_creator(&port, nullptr), -301);
     EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(moze_io_port_creator(nullptr, "LPT1"), -1);
+    EXPECT_EQ(moze_io_port_creator2(nullptr, 1), -1);
 }
 
 TEST(PortCreator, SlotsAreTheExportedFunctions) {
