@@ -9,7 +9,7 @@
 
 #include "io/usb_devices.h"
 #include "io/usb_select.h"
-#include "mozelabel/moze_io_usb.h"
+#include "mozelabel/mozelabel.h"
 #include "os/os_usb.h"
 
 namespace {
@@ -79,6 +79,21 @@ TEST(UsbEnumerate, ListingMatchesTheRecords) {
     EXPECT_EQ(std::string(buffer.data()), expected);
     EXPECT_EQ(length, static_cast<int>(expected.size()));
     for (std::size_t i = expected.size(); i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '\0');
+}
+
+TEST(UsbEnumerate, OpenWithoutAPrinterFindsNothing) {
+    moze::os::UsbEnumeration found;
+    ASSERT_EQ(moze::os::usb_enumerate(&found), 0);
+    if (moze::usb_search(found.devices, true, "").index >= 0) {
+        GTEST_SKIP() << "a USB printer is attached here; it is not opened by this test";
+    }
+    moze_io_port *port = nullptr;
+    ASSERT_EQ(moze_io_port_creator(&port, "USB"), 0);
+    EXPECT_EQ(moze_io_open(port), -372);
+    unsigned char special = 0xEE;
+    ASSERT_EQ(moze_io_control(port, 5, 0, nullptr, 0, &special, 1, nullptr), 0);
+    EXPECT_EQ(special, 0);
+    EXPECT_EQ(moze_io_port_destroy(port), 0);
 }
 
 }  // namespace
