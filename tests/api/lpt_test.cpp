@@ -157,11 +157,18 @@ TEST_F(LptPort, WritesAndReadsAFile) {
 
     std::vector<unsigned char> data(10000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i % 251);
+    // A new URI on an open port changes the path, not the open file.
+    const std::string elsewhere = existing_file("elsewhere");
+    ASSERT_EQ(moze_io_set_uri(port_, ("moze:/dev/bus/LPT/" + elsewhere).c_str()), 0);
     int written = -1;
     EXPECT_EQ(moze_io_write(port_, data.data(), 0, 10000, &written), 0);
     EXPECT_EQ(written, 10000);
     EXPECT_EQ(moze_io_close(port_), 0);
     EXPECT_EQ(file_text(path), "status!" + std::string(data.begin(), data.end()));
+    ASSERT_EQ(moze_io_open(port_), 0);
+    EXPECT_EQ(moze_io_write(port_, data.data(), 0, 3, &written), 0);
+    EXPECT_EQ(moze_io_close(port_), 0);
+    EXPECT_EQ(file_text(elsewhere), std::string(data.begin(), data.begin() + 3));
 }
 
 // A far end that reads slowly, and a kill from another thread.
