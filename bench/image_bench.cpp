@@ -242,6 +242,20 @@ int main(int argc, char **argv) {
                                       : fs::path(keep);
     fs::create_directories(dir);
     const std::string self = fs::canonical("/proc/self/exe").string();
+    // Debian's ImageMagick policy refuses pictures over 16K rows; a policy of
+    // our own (searched first) lets it convert the 20,000-row pictures.
+    if (std::FILE *policy = std::fopen((dir / "policy.xml").c_str(), "w")) {
+        std::fputs("<policymap>\n"
+                   "  <policy domain=\"resource\" name=\"height\" value=\"100KP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"width\" value=\"100KP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"memory\" value=\"2GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"disk\" value=\"4GiB\"/>\n"
+                   "</policymap>\n",
+                   policy);
+        std::fclose(policy);
+        setenv("MAGICK_CONFIGURE_PATH", dir.c_str(), 1);
+    }
     const std::string out = (dir / "out.prn").string();
 
     struct Size {
@@ -276,6 +290,9 @@ int main(int argc, char **argv) {
         std::printf("%-24s %-22s %-22s %-22s %8.2f %8.2f\n", fs::path(path).filename().c_str(), cell(ours, mp).c_str(),
                     cell(pil, mp).c_str(), cell(magick, mp).c_str(), ours.ok && pil.ok ? pil.seconds / ours.seconds : 0.0,
                     ours.ok && magick.ok ? magick.seconds / ours.seconds : 0.0);
+        if (mp > 30 && ours.ok)
+            std::printf("  peak resident memory %.1f MB: %s the 24 MB limit\n", ours.peak_mb,
+                        ours.peak_mb < 24.0 ? "under" : "OVER");
         std::fflush(stdout);
     }
 

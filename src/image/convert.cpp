@@ -37,19 +37,27 @@ struct LuminanceTables {
 };
 const LuminanceTables kLuminance;
 
-// The share that goes right from a value, for values in [kShareMin,
-// kShareMax]: 7/16 of value (black) or of value - 255 (white), truncated.
-// Values this far out do not happen in practice; outside the table the
-// share is computed.
+// The four shares a value hands on - 7/16 right, 3/16 lower left, 5/16
+// below, 1/16 lower right - of the error the value leaves (the value itself
+// when it becomes black, value - 255 when it becomes white), each truncated
+// toward zero, for values in [kShareMin, kShareMax]. Values this far out do
+// not happen in practice; outside the table the shares are computed.
 constexpr std::int32_t kShareMin = -1024, kShareMax = 1279;
-struct RightShares {
-    std::int16_t share[kShareMax - kShareMin + 1];
-    RightShares() {
-        for (std::int32_t v = kShareMin; v <= kShareMax; ++v)
-            share[v - kShareMin] = static_cast<std::int16_t>((v <= 128 ? v : v - 255) * 7 / 16);
+struct Shares {
+    std::int16_t right, lower_left, below, lower_right;
+};
+inline Shares compute_shares(std::int32_t value) {
+    const std::int32_t error = value <= 128 ? value : value - 255;
+    return {static_cast<std::int16_t>(error * 7 / 16), static_cast<std::int16_t>(error * 3 / 16),
+            static_cast<std::int16_t>(error * 5 / 16), static_cast<std::int16_t>(error / 16)};
+}
+struct ShareTable {
+    Shares of[kShareMax - kShareMin + 1];
+    ShareTable() {
+        for (std::int32_t v = kShareMin; v <= kShareMax; ++v) of[v - kShareMin] = compute_shares(v);
     }
 };
-const RightShares kRight;
+const ShareTable kShares;
 
 }  // namespace
 
@@ -71,33 +79,33 @@ struct Row {
     std::int32_t carry = 0;
     std::int32_t owed_left = 0;
     std::int32_t owed_here = 0;
-    unsigned bits = 0;
+    std::uint8_t bits = 0;
 };
 
 // Pixel x of a row whose value so far (luminance plus the shares from the
 // row above) is `value`. error * k / 16 in integers truncates toward zero
-// exactly as the double products of the working-array form do.
+// exactly as the double products of error and k / 16 do.
 template <bool with_below>
 inline void step(Row &r, std::int32_t value, std::int32_t x, std::int32_t *below, unsigned char *out) {
     value += r.carry;
-    const bool black = value <= 128;
-    const std::int32_t error = black ? value : value - 255;
-    r.bits = (r.bits << 1) | static_cast<unsigned>(black);
-    if ((x & 7) == 7) {
-        out[x >> 3] = static_cast<unsigned char>(r.bits);
-        r.bits = 0;
-    }
-    r.carry = (value >= kShareMin && value <= kShareMax) ? kRight.share[value - kShareMin] : error * 7 / 16;
+    // Eight bits kept: after the eighth pixel of a byte they are exactly its
+    // pixels, so storing at every pixel leaves each full byte right.
+    r.bits = static_cast<std::uint8_t>((r.bits << 1) | static_cast<unsigned>(value <= 128));
+    out[x >> 3] = r.bits;
+    const Shares s = (value >= kShareMin && value <= kShareMax) ? kShares.of[value - kShareMin] : compute_shares(value);
+    r.carry = s.right;
     if (with_below) {
-        if (x > 0) below[x - 1] += r.owed_left + error * 3 / 16;
-        r.owed_left = r.owed_here + error * 5 / 16;
-        r.owed_here = error / 16;
+        if (x > 0) below[x - 1] += r.owed_left + s.lower_left;
+        r.owed_left = r.owed_here + s.below;
+        r.owed_here = s.lower_right;
     }
 }
 
 // After the last pixel: the last value below and the last, partial byte.
 template <bool with_below>
 inline void finish(Row &r, std::int32_t width, std::int32_t *below, unsigned char *out) {
+    // The last partial byte: its pixels to the top, the bits of the byte
+    // before shifted out, zeros below.
     if (width & 7) out[width >> 3] = static_cast<unsigned char>(r.bits << (8 - (width & 7)));
     if (with_below) below[width - 1] += r.owed_left;
 }
