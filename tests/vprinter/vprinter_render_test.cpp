@@ -226,6 +226,43 @@ TEST(VprinterBarcodes, ZbarimgReadsWhatWasSent) {
     }
 }
 
+TEST(VprinterBarcodes, TwoWidthCodesUseTheNarrowAndWideWidthsSent) {
+    struct Case {
+        const char *type, *content;
+        int narrow, wide;
+    } cases[] = {
+        {"39", "CODE39", 2, 5}, {"39S", "A-1", 3, 7}, {"39C", "AB", 1, 2}, {"25", "123456", 2, 6},
+        {"CODA", "A123B", 2, 4}, {"11", "12-3", 1, 3}, {"MSI", "1234", 2, 5}, {"PLESSEY", "12AB", 2, 5},
+        {"CPOST", "123456", 2, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const Canvas img = draw("BARCODE 20,100,\"" + std::string(c.type) + "\",60,0,0," + std::to_string(c.narrow) +
+                                "," + std::to_string(c.wide) + ",\"" + c.content + "\"\r\n");
+        // Run lengths along a row through the bars, first bar to last.
+        std::vector<int> runs;
+        int64_t x = 20;
+        ASSERT_TRUE(img.black(20, 130));
+        while (x < img.width()) {
+            const bool black = img.black(x, 130);
+            int64_t end = x;
+            while (end < img.width() && img.black(end, 130) == black) ++end;
+            if (end >= img.width()) break;  // the white after the last bar
+            runs.push_back(static_cast<int>(end - x));
+            x = end;
+        }
+        ASSERT_GT(runs.size(), 10u);
+        bool narrow = false, wide = false;
+        for (int r : runs) {
+            EXPECT_TRUE(r == c.narrow || r == c.wide) << r;
+            narrow |= r == c.narrow;
+            wide |= r == c.wide;
+        }
+        EXPECT_TRUE(narrow && wide);
+        EXPECT_EQ(img.ink(img.bounds()).y1, 160);  // bars 60 high, no text
+    }
+}
+
 TEST(VprinterBarcodes, SymbolsAreAnchoredAndTurnedAboutTheirPoint) {
     for (const char *kind : {"BARCODE 400,400,\"128\",100,1,%d,2,2,\"ANCHOR\"", "QRCODE 400,400,M,4,A,%d,M2,S7,\"A\"",
                              "PDF417 400,400,300,200,%d,\"ANCHOR\""}) {

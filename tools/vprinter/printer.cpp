@@ -637,7 +637,7 @@ bool VirtualPrinter::Impl::barcode(const std::string &args, std::string &why) {
     SymbolRecord rec;
     rec.where = Placement{x, y, deg};
     if (!barcode_setup(rec, type, height, readable, narrow, wide, content, why)) return false;
-    if (!draw_symbol(canvas, rec, why)) return false;
+    if (!draw_symbol(canvas, rec, fonts, options.dpi, why)) return false;
     symbols.push_back(rec);
     return true;
 }
@@ -664,7 +664,7 @@ bool VirtualPrinter::Impl::qrcode(const std::string &args, std::string &why) {
     SymbolRecord rec;
     rec.where = Placement{x, y, deg};
     if (!qrcode_setup(rec, trim(f[2]), cell, trim(f[4]), model, mask, rest, why)) return false;
-    if (!draw_symbol(canvas, rec, why)) return false;
+    if (!draw_symbol(canvas, rec, fonts, options.dpi, why)) return false;
     symbols.push_back(rec);
     return true;
 }
@@ -716,7 +716,7 @@ bool VirtualPrinter::Impl::pdf417(const std::string &args, std::string &why) {
         else if (num && k == 'T' && (v == 0 || v == 1)) rec.symbology = v ? BARCODE_PDF417COMP : BARCODE_PDF417;
         else unknown += (unknown.empty() ? "" : ",") + o;
     }
-    if (!draw_symbol(canvas, rec, why)) return false;
+    if (!draw_symbol(canvas, rec, fonts, options.dpi, why)) return false;
     if (!unknown.empty()) rec.note += (rec.note.empty() ? "" : "; ") + ("options not understood: " + unknown);
     if (!rec.note.empty()) ignored.push_back("PDF417: " + rec.note);
     symbols.push_back(rec);

@@ -58,6 +58,21 @@ constexpr int64_t kMaxBarHeight = 10000;  // dots
 constexpr int64_t kMaxSide = 20000;       // dots of a drawn symbol
 constexpr int64_t kMaxBitmap = 16 << 20;  // dots of libzint's bitmap
 
+// Codes built of narrow and wide elements only.
+bool is_two_width(int symbology) {
+    switch (symbology) {
+    case BARCODE_CODE39: case BARCODE_EXCODE39: case BARCODE_C25INTER: case BARCODE_CODABAR:
+    case BARCODE_CODE11: case BARCODE_C25LOGIC: case BARCODE_MSI_PLESSEY: case BARCODE_PLESSEY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool module_set(const zint_symbol *s, int row, int col) {
+    return (s->encoded_data[row][col >> 3] >> (col & 7)) & 1;
+}
+
 bool is_ean_upc(int symbology) {
     return symbology == BARCODE_EANX || symbology == BARCODE_UPCA || symbology == BARCODE_UPCE;
 }
@@ -150,10 +165,11 @@ bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, i
             rec.note = "codabar start and stop A added";
         }
     }
-    if (t->symbology == BARCODE_CODE39 || t->symbology == BARCODE_EXCODE39 || t->symbology == BARCODE_C25INTER ||
-        t->symbology == BARCODE_CODABAR || t->symbology == BARCODE_CODE11 || t->symbology == BARCODE_ITF14) {
-        if (wide != 2 * narrow && wide != 3 * narrow) rec.note += (rec.note.empty() ? "" : "; ") +
-            std::string("wide width follows libzint's ratio");
+    rec.bar_height = static_cast<int>(height);
+    rec.two_width = is_two_width(t->symbology);
+    if (rec.two_width && wide < narrow) {
+        why = "wide width below the narrow width";
+        return false;
     }
     return true;
 }
@@ -209,7 +225,47 @@ bool qrcode_setup(SymbolRecord &rec, const std::string &level, int64_t cell, con
     return true;
 }
 
-bool draw_symbol(Canvas &canvas, SymbolRecord &rec, std::string &why) {
+namespace {
+
+// Bars from libzint's single row of modules: a run of one module is a
+// narrow element, a longer run a wide one.
+bool draw_two_width(Canvas &canvas, SymbolRecord &rec, const zint_symbol *s, Fonts &fonts, int dpi,
+                    std::string &why) {
+    if (s->rows != 1 || int64_t(s->width) * rec.wide > kMaxSide) {
+        why = "symbol too large to draw";
+        return false;
+    }
+    int64_t u = 0;
+    for (int col = 0; col < s->width;) {
+        const bool bar = module_set(s, 0, col);
+        int run = 1;
+        while (col + run < s->width && module_set(s, 0, col + run) == bar) ++run;
+        const int64_t w = run == 1 ? rec.module : rec.wide;
+        if (bar) canvas.fill(rec.where, Rect{u, 0, u + w, rec.bar_height});
+        u += w;
+        col += run;
+    }
+    Rect local{0, 0, u, rec.bar_height};
+    const std::string text = reinterpret_cast<const char *>(s->text);
+    if (rec.show_hrt && !text.empty()) {
+        TextStyle style;
+        const int64_t mul = std::max(1, rec.module / 2);
+        std::string unused;
+        if (fonts.style("1", mul, mul, dpi, style, unused)) {
+            const std::vector<uint32_t> cps = decode_text(text, "UTF-8");
+            const int64_t tw = fonts.width(style, cps, 0, cps.size());
+            const int64_t tu = (u - tw) / 2, tv = rec.bar_height + 2 * rec.module;
+            fonts.draw(canvas, rec.where, style, cps, 0, cps.size(), tu, tv);
+            local = Rect{std::min<int64_t>(0, tu), 0, std::max(u, tu + tw), tv + fonts.line_height(style)};
+        }
+    }
+    rec.box = rec.where.map(local);
+    return true;
+}
+
+}  // namespace
+
+bool draw_symbol(Canvas &canvas, SymbolRecord &rec, Fonts &fonts, int dpi, std::string &why) {
     if (rec.command == "PDF417") {
         // Fit the module width and row height into the area when they were not given.
         Symbol probe = make_symbol(rec);
@@ -244,6 +300,7 @@ bool draw_symbol(Canvas &canvas, SymbolRecord &rec, std::string &why) {
         return false;
     }
     if (!encode(s.get(), rec, why)) return false;
+    if (rec.two_width) return draw_two_width(canvas, rec, s.get(), fonts, dpi, why);
     // libzint's bitmap is allocated whole: bound it before asking for it.
     const int64_t est_w = int64_t(s->width) * rec.module;
     const int64_t est_h = rec.command == "QRCODE"   ? int64_t(s->rows) * rec.module

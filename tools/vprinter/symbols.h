@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vprinter/canvas.h"
+#include "vprinter/fonts.h"
 
 namespace moze_vp {
 
@@ -21,6 +22,8 @@ struct SymbolRecord {
     float scale = 0;      // libzint scale (half the dots per module)
     int module = 0;       // dots per module
     int wide = 0;         // BARCODE: the wide element width that was asked for
+    int bar_height = 0;   // BARCODE: dots
+    bool two_width = false;  // BARCODE: bars drawn here at the narrow and wide widths
     int row_height = 0;   // PDF417: dots per row
     std::string data;     // the bytes handed to ZBarcode_Encode
     Placement where;      // anchor and rotation
@@ -39,7 +42,9 @@ bool qrcode_setup(SymbolRecord &rec, const std::string &level, int64_t cell, con
                   std::string &why);
 
 // Encodes the record's data and draws it. PDF417 records without a module
-// width are fitted into their area first.
-bool draw_symbol(Canvas &canvas, SymbolRecord &rec, std::string &why);
+// width are fitted into their area first. Codes of two element widths are
+// drawn here from libzint's modules, so that narrow and wide are the
+// sender's; their human-readable line uses `fonts`.
+bool draw_symbol(Canvas &canvas, SymbolRecord &rec, Fonts &fonts, int dpi, std::string &why);
 
 }  // namespace moze_vp
