@@ -65,6 +65,11 @@ void usb_link_close(UsbLink *link);
 int usb_link_transfer(UsbLink *link, bool to_device, unsigned char *data, int length, std::uint32_t timeout_ms,
                       int *moved, bool *cancelled);
 
+// Linux: the library's code for a libusb error code, -1100 + code for the
+// codes the message table names (-1 to -12; -3, access denied, is -1103),
+// -1199 for any other. 0 stays 0.
+int usb_library_code(int libusb_code);
+
 // Cancels the transfer in flight, and makes every later one cancelled at
 // once. May be called from another thread during usb_link_transfer.
 void usb_link_cancel(UsbLink *link);

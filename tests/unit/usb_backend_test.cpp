@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace {
 
 using moze_test::ScriptedUsb;
 using moze_test::ScriptedUsbDevice;
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 void put(const std::string &path, const std::string &text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -107,8 +113,19 @@ TEST_F(UsbBackend, DeviceSearchDecidesWhereBytesGo) {
         for (Role role : c.attached) {
             EXPECT_EQ(opens_elsewhere(file(role)), !(c.result == 0 && role == c.opened)) << kNames[role];
         }
+        if (c.result == 0) {
+            int written = -1;
+            EXPECT_EQ(moze_io_write(port, reinterpret_cast<const unsigned char *>("SIZE 60mm,40mm\r\n"), 0, 16,
+                                    &written),
+                      0);
+            EXPECT_EQ(written, 16);
+        }
         EXPECT_EQ(moze_io_close(port), 0);
-        for (Role role : c.attached) EXPECT_TRUE(opens_elsewhere(file(role))) << kNames[role];
+        for (Role role : c.attached) {
+            EXPECT_TRUE(opens_elsewhere(file(role))) << kNames[role];
+            EXPECT_EQ(slurp(file(role)), c.result == 0 && role == c.opened ? "SIZE 60mm,40mm\r\n" : "")
+                << kNames[role];
+        }
         EXPECT_EQ(moze_io_port_destroy(port), 0);
     }
 }
@@ -162,12 +179,10 @@ TEST_F(UsbBackend, ReadGateOfTheSpecialDevice) {
             EXPECT_EQ(moze_io_readexist(port, buffer, 0, 8, &got), -7);
             EXPECT_EQ(got, 0);
         } else {
-            // The read reaches the device; what it brings back is the
-            // device-file layer's business.
-            moze_io_timeout quick = {10, 0, 50, 0, 50, 50};
-            ASSERT_EQ(moze_io_set_timeout(port, quick), 0);
-            EXPECT_NE(moze_io_read(port, buffer, 0, 2, &got), -7);
-            EXPECT_NE(moze_io_readexist(port, buffer, 0, 8, &got), -7);
+            // The read reaches the device.
+            EXPECT_EQ(moze_io_read(port, buffer, 0, 2, &got), 0);
+            EXPECT_EQ(got, 2);
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 2), "OK");
         }
         // The flag outlives close and open.
         ASSERT_EQ(moze_io_close(port), 0);

@@ -96,4 +96,18 @@ TEST(UsbEnumerate, OpenWithoutAPrinterFindsNothing) {
     EXPECT_EQ(moze_io_port_destroy(port), 0);
 }
 
+#ifndef _WIN32
+TEST(UsbLibraryCode, LibusbCodesMapToTheTable) {
+    struct Case {
+        int libusb, library;
+    };
+    // libusb: IO -1, INVALID_PARAM -2, ACCESS -3, NO_DEVICE -4, NOT_FOUND -5,
+    // BUSY -6, TIMEOUT -7, OVERFLOW -8, PIPE -9, INTERRUPTED -10, NO_MEM -11,
+    // NOT_SUPPORTED -12, OTHER -99.
+    const Case cases[] = {{0, 0},        {-1, -1101},  {-3, -1103},  {-4, -1104},  {-7, -1107},
+                          {-12, -1112},  {-13, -1199}, {-99, -1199}, {1, -1199},   {-1000, -1199}};
+    for (const Case &c : cases) EXPECT_EQ(moze::os::usb_library_code(c.libusb), c.library) << c.libusb;
+}
+#endif
+
 }  // namespace

@@ -86,13 +86,13 @@ void describe(libusb_device *device, UsbDeviceRecord *record) {
     }
 }
 
+}  // namespace
+
 int usb_library_code(int libusb_code) {
     if (libusb_code == 0) return 0;
     if (libusb_code <= LIBUSB_ERROR_IO && libusb_code >= LIBUSB_ERROR_NOT_SUPPORTED) return -1100 + libusb_code;
     return -1199;
 }
-
-}  // namespace
 
 int usb_enumerate(UsbEnumeration *out) {
     out->devices.clear();
