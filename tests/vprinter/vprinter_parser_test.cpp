@@ -125,6 +125,22 @@ TEST(VprinterBitmap, RasterLandsAtItsPositionWhateverTheChunks) {
     }
 }
 
+TEST(VprinterBitmap, RasterBytesAreNeverCommands) {
+    // Raster bytes that look like the status request and line ends.
+    const std::string raster = "\x1b!?\r\n\n";
+    ScratchDir dir;
+    moze_vp::Options o = vp_test::options_in(dir.path());
+    o.status = 0x33;
+    VirtualPrinter p(o);
+    EXPECT_EQ(send_bytes(p, "SIZE 50 dot,10 dot\r\nCLS\r\nBITMAP 0,0,3,2,0\r\n" + raster + "\x1b!?\r\n", 1), "\x33");
+    const moze_vp::Canvas img = p.image();
+    for (int i = 0; i < 6; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(raster[i]);
+        for (int b = 0; b < 8; ++b)
+            EXPECT_EQ(img.black((i % 3) * 8 + b, i / 3), ((byte >> (7 - b)) & 1) == 0) << i << "," << b;
+    }
+}
+
 TEST(VprinterBitmap, ModesOrAndXor) {
     ScratchDir dir;
     VirtualPrinter p(vp_test::options_in(dir.path()));
