@@ -17,6 +17,7 @@ using socklen_t_ = int;
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -359,6 +360,47 @@ int closed_loopback_port() {
     if (s == BAD_SOCK) return 0;
     CLOSE_SOCK(s);  // nobody listens there any more
     return port;
+}
+
+bool read_socket_options(std::intptr_t socket, SocketOptions *out) {
+    sock_t s = as_sock(socket);
+    int value = 0;
+    socklen_t_ size = sizeof value;
+    if (getsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char *>(&value), &size) != 0) return false;
+    out->nodelay = value != 0;
+    linger l{};
+    size = sizeof l;
+    if (getsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<char *>(&l), &size) != 0) return false;
+    out->linger = l.l_onoff != 0;
+    size = sizeof value;
+    if (getsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char *>(&value), &size) != 0) return false;
+    out->send_buffer = value;
+#ifdef _WIN32
+    DWORD ms = 0;
+    size = sizeof ms;
+    if (getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char *>(&ms), &size) != 0) return false;
+    out->recv_timeout_ms = static_cast<int>(ms);
+    size = sizeof ms;
+    if (getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<char *>(&ms), &size) != 0) return false;
+    out->send_timeout_ms = static_cast<int>(ms);
+#else
+    timeval tv{};
+    size = sizeof tv;
+    if (getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, &size) != 0) return false;
+    out->recv_timeout_ms = static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+    size = sizeof tv;
+    if (getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, &size) != 0) return false;
+    out->send_timeout_ms = static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+#endif
+    return true;
+}
+
+int reported_send_buffer(int bytes) {
+#ifdef _WIN32
+    return bytes;
+#else
+    return 2 * bytes;
+#endif
 }
 
 bool is_reset_code(int code) {

@@ -105,6 +105,19 @@ private:
 // A loopback port with nobody listening (connects are refused).
 int closed_loopback_port();
 
+// Options read back from a socket of the library.
+struct SocketOptions {
+    bool nodelay = false;
+    bool linger = true;      // an abortive or timed close
+    int send_buffer = 0;     // as the system reports it
+    int recv_timeout_ms = -1;
+    int send_timeout_ms = -1;
+};
+bool read_socket_options(std::intptr_t socket, SocketOptions *out);
+// What the system reports for a send buffer that was set to bytes (Linux
+// doubles it for its bookkeeping).
+int reported_send_buffer(int bytes);
+
 // Whether code is the platform's "connection reset" error.
 bool is_reset_code(int code);
 // The platform's "connection refused" error.

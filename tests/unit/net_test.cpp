@@ -184,6 +184,27 @@ TEST(NetOpen, ConnectsOnceAndRefusesASecondOpen) {
     EXPECT_EQ(os::kNoSocket, port.net()->socket);
 }
 
+TEST(NetOpen, SocketCarriesTheConnectionOptionsAndTimeouts) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    NetPort port;
+    ASSERT_EQ(0, port.set_timeout({10, 0, 1500, 0, 2500, 2000}));
+    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+    ASSERT_EQ(0, port.open());
+    test::SocketOptions o;
+    ASSERT_TRUE(test::read_socket_options(port.net()->socket, &o));
+    EXPECT_TRUE(o.nodelay);
+    EXPECT_FALSE(o.linger);
+    EXPECT_EQ(test::reported_send_buffer(kNetSendChunk), o.send_buffer);
+    EXPECT_NEAR(1500, o.recv_timeout_ms, 10);
+    EXPECT_NEAR(2500, o.send_timeout_ms, 10);
+    // New timeouts reach the open socket at once.
+    ASSERT_EQ(0, port.set_timeout({10, 0, 700, 0, 900, 2000}));
+    ASSERT_TRUE(test::read_socket_options(port.net()->socket, &o));
+    EXPECT_NEAR(700, o.recv_timeout_ms, 10);
+    EXPECT_NEAR(900, o.send_timeout_ms, 10);
+}
+
 TEST(NetOpen, PortAbove65535UsesItsLow16Bits) {
     TestPrinter printer;
     ASSERT_TRUE(printer.ok());
