@@ -3,7 +3,9 @@
 // trace file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -169,6 +171,45 @@ TEST_F(LptPort, WritesAndReadsAFile) {
     EXPECT_EQ(moze_io_write(port_, data.data(), 0, 3, &written), 0);
     EXPECT_EQ(moze_io_close(port_), 0);
     EXPECT_EQ(file_text(elsewhere), std::string(data.begin(), data.begin() + 3));
+}
+
+// The setting form "LPTn" names the device as it stands: under Windows a
+// DOS device name (the test run links Wine's LPT9 to a plain file), on
+// Linux a path relative to the working directory.
+TEST_F(LptPort, SettingNamesTheDevice) {
+    std::string file;
+    const char *device = std::getenv("MOZE_TEST_LPT");
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    if (device) {
+        const char *unix_path = std::getenv("MOZE_TEST_LPT_FILE");
+        ASSERT_NE(unix_path, nullptr);
+        file = unix_path;
+#ifdef _WIN32
+        file = "Z:" + file;  // Wine's drive for the Linux root
+        for (char &c : file) {
+            if (c == '/') c = '\\';
+        }
+#endif
+    } else {
+#ifdef _WIN32
+        FAIL() << "MOZE_TEST_LPT names no device";
+#endif
+        device = "LPT9";
+        file = existing_file("LPT9");
+        std::filesystem::current_path(dir_.root());
+    }
+    ASSERT_EQ(moze_io_port_creator(&port_, device), 0);
+    EXPECT_EQ(port_->type, 1);
+    const int opened = moze_io_open(port_);
+    const unsigned char line[] = "PRINT 1\r\n";
+    int written = -1;
+    const int wrote = moze_io_write(port_, line, 0, sizeof line - 1, &written);
+    EXPECT_EQ(moze_io_close(port_), 0);
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(wrote, 0);
+    EXPECT_EQ(written, static_cast<int>(sizeof line - 1));
+    EXPECT_EQ(file_text(file), "PRINT 1\r\n");
 }
 
 // A far end that reads slowly, and a kill from another thread.
