@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "vprinter_util.h"
 
@@ -322,6 +323,44 @@ TEST(VprinterServer, AnswersOverLoopbackAndServesConnectionsInTurn) {
     server.join();
     EXPECT_EQ(p.files().size(), 2u);
     EXPECT_EQ(p.media().labels, 2);
+}
+
+TEST(VprinterServer, AnIdleSenderMakesWayForTheNext) {
+    ScratchDir dir;
+    moze_vp::Options o = vp_test::options_in(dir.path());
+    o.status = 0x5A;
+    VirtualPrinter p(o);
+    moze_vp::Server server(p);
+    server.set_handover_ms(200);
+    ASSERT_EQ(server.listen("127.0.0.1", 0), "");
+    server.start();
+    vp_test::Client idle(server.port());
+    ASSERT_TRUE(idle.ok());
+    ASSERT_TRUE(idle.send_all("SIZE 20mm,10mm\r\n"));
+    // A busy sender keeps its connection however long the next one waits.
+    vp_test::Client busy_wait(server.port());
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(idle.send_all("\x1b!?"));
+        EXPECT_EQ(idle.read(1, 2000), "\x5A");
+    }
+    busy_wait.close_now();
+    vp_test::Client next(server.port());
+    ASSERT_TRUE(next.ok());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(next.send_all("\x1b!?"));
+    EXPECT_EQ(next.read(1, 3000), "\x5A");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    EXPECT_EQ(idle.read(1, 1000), "");  // the idle one was closed
+    server.stop();
+    server.join();
+    const std::vector<std::string> log = p.log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &l) {
+        return l.find("connection 1: idle for") != std::string::npos;
+    }));
+    EXPECT_EQ(p.media().width_dots, 160);  // what the idle sender sent still counted
 }
 
 TEST(VprinterServer, ListenAddresses) {

@@ -298,6 +298,11 @@ void VirtualPrinter::end_connection() {
     impl_->closed_cv.notify_all();
 }
 
+void VirtualPrinter::note(const std::string &text) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->log("connection " + std::to_string(impl_->connection) + ": " + text);
+}
+
 void VirtualPrinter::feed(const void *data, size_t size, std::string &reply) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     Impl &p = *impl_;

@@ -1,6 +1,8 @@
 #include "vprinter/server.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +18,7 @@ namespace moze_vp {
 namespace {
 
 constexpr int kSendTimeoutMs = 2000;
+constexpr int kIdleTickMs = 250;
 
 bool send_all(int fd, const std::string &data) {
     size_t done = 0;
@@ -91,18 +94,34 @@ void Server::run() {
 }
 
 bool Server::serve_connection(int fd) {
+    using Clock = std::chrono::steady_clock;
     unsigned char buffer[65536];
     std::string reply;
+    Clock::time_point last = Clock::now();
     for (;;) {
+        // The listening socket is watched too: a sender that keeps an idle
+        // connection open must not shut out the next one for ever.
+        const int idle = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count());
+        pollfd waiting{listen_fd_, POLLIN, 0};
+        const bool someone_waits = poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
+        if (someone_waits && idle >= handover_ms_) {
+            printer_.note("idle for " + std::to_string(idle) + " ms while another sender waits: closed");
+            return false;
+        }
+        const int timeout = someone_waits ? handover_ms_ - idle : kIdleTickMs;
         pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
+        const int ready = poll(p, 2, std::max(timeout, 1));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (p[1].revents) return true;
+        if (ready == 0) continue;
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
+        last = Clock::now();
         reply.clear();
         printer_.feed(buffer, static_cast<size_t>(n), reply);
         if (!reply.empty() && !send_all(fd, reply)) return false;

@@ -26,6 +26,8 @@ public:
     // Safe from any thread and from a signal handler.
     void stop();
     void join();
+    // A connection idle this long is closed when another sender is waiting.
+    void set_handover_ms(int ms) { handover_ms_ = ms; }
 
 private:
     bool serve_connection(int fd);
@@ -33,6 +35,7 @@ private:
     int listen_fd_ = -1;
     int wake_[2] = {-1, -1};
     int port_ = 0;
+    int handover_ms_ = 10000;
     std::thread thread_;
 };
 

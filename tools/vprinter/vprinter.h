@@ -66,6 +66,8 @@ public:
     void begin_connection(const std::string &peer);
     void feed(const void *data, size_t size, std::string &reply);
     void end_connection();
+    // A line for the log about the current connection.
+    void note(const std::string &text);
 
     void set_status(int status);
     bool set_serial(const std::string &serial);
