@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
 namespace moze_cli {
 
-const char kDefaultModel[] = "ML-310";
+extern const char kDefaultModel[] = "ML-310";
 
 int open_printer(const char *verb, const char *setting, const char *model, Printer **out) {
     *out = nullptr;
@@ -21,10 +22,10 @@ int open_printer(const char *verb, const char *setting, const char *model, Print
         print_failure(what.c_str(), code);
         return code;
     }
-    code = PortOpen(printer, setting);
+    code = open_port(printer, setting);
     if (code != 0) {
         std::string what = std::string("mozelabel ") + verb + ": port '" + setting + "'";
-        print_failure(what.c_str(), code);
+        print_port_failure(what.c_str(), setting, code);
         PrinterDestroy(printer);
         return code;
     }
@@ -59,11 +60,10 @@ bool printer_options(const char *verb, int argc, char **argv, const char **setti
 void help_send() {
     std::printf(
         "usage: mozelabel send --port SETTING [--model NAME] FILE\n\n"
-        "Sends a file of raw label language to a printer, as it is. SETTING is a\n"
-        "port setting string or port URI (NET,127.0.0.1,9100  COM1,9600  LPT1 ...).\n"
-        "Files over 1 MiB show their progress. The model (default %s) must\n"
-        "be one of the built-in models.\n",
-        kDefaultModel);
+        "Sends a file of raw label language to a printer, as it is. Files over\n"
+        "1 MiB show their progress.\n\n%s"
+        "  --model NAME       a built-in model (default %s)\n",
+        kPortHelp, kDefaultModel);
 }
 
 int run_send(int argc, char **argv) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
@@ -10,7 +11,9 @@ namespace moze_cli {
 void help_sn() {
     std::printf(
         "usage: mozelabel sn --port SETTING [--model NAME]\n\n"
-        "Asks the printer for its serial number (ZZZGETSN) and prints it.\n");
+        "Asks the printer for its serial number (ZZZGETSN) and prints it.\n\n%s"
+        "  --model NAME       a built-in model (default %s)\n",
+        kPortHelp, kDefaultModel);
 }
 
 int run_sn(int argc, char **argv) {

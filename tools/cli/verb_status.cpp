@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
@@ -11,7 +12,9 @@ void help_status() {
     std::printf(
         "usage: mozelabel status --port SETTING [--model NAME]\n\n"
         "Sends the status request (ESC ! ?) and prints the status byte the\n"
-        "printer answers, in hexadecimal and decimal.\n");
+        "printer answers, in hexadecimal and decimal.\n\n%s"
+        "  --model NAME       a built-in model (default %s)\n",
+        kPortHelp, kDefaultModel);
 }
 
 int run_status(int argc, char **argv) {

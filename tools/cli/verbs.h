@@ -43,6 +43,8 @@ bool printer_options(const char *verb, int argc, char **argv, const char **setti
 // Creates a printer for the model (null: the default) and opens its port;
 // says why on failure and returns the code.
 int open_printer(const char *verb, const char *setting, const char *model, ::Printer **out);
+// The model the printer verbs use without --model.
+extern const char kDefaultModel[];
 
 // True when argv holds --help or -h.
 bool wants_help(int argc, char **argv);
