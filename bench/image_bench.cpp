@@ -9,6 +9,8 @@
 //
 //   image_bench [--quick] [--keep DIR]
 //   image_bench --bitmap PICTURE OUT     (one whole-process conversion)
+//   image_bench --memory-check           (1680 x 20000 PNG and BMP each under
+//                                         24 MB peak resident memory; exit 1 if not)
 #include <fcntl.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -88,13 +90,15 @@ void bmp_header(std::FILE *f, std::int32_t w, std::int32_t h, int bpp, std::uint
     put32(f, 0);
 }
 
-void write_colour(const std::string &png_path, const std::string &bmp_path, std::int32_t w, std::int32_t h) {
+void write_colour(const std::string &png_path, const std::string &bmp_path, std::int32_t w, std::int32_t h,
+                  int png_level = 6) {
     std::FILE *pf = std::fopen(png_path.c_str(), "wb");
     std::FILE *bf = std::fopen(bmp_path.c_str(), "wb");
     if (!pf || !bf) std::exit(1);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, pf);
+    png_set_compression_level(png, png_level);
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -242,6 +246,23 @@ int main(int argc, char **argv) {
                                       : fs::path(keep);
     fs::create_directories(dir);
     const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::string out = (dir / "out.prn").string();
+    if (argc == 2 && std::strcmp(argv[1], "--memory-check") == 0) {
+        // The whole process, raster and command buffer included, for the
+        // largest picture the printers take in practice.
+        const std::string base = (dir / "1680x20000").string();
+        write_colour(base + ".png", base + ".bmp", 1680, 20000, 1);
+        int failures = 0;
+        for (const char *ext : {".png", ".bmp"}) {
+            const Run r = run({self, "--bitmap", base + ext, out}, 1);
+            const bool ok = r.ok && r.peak_mb < 24.0 && fs::file_size(out) == std::strlen("BITMAP 0,0,210,20000,0\r\n") + 210u * 20000;
+            std::printf("1680x20000%s: %s, peak resident memory %.1f MB (limit 24 MB)\n", ext,
+                        r.ok ? "converted" : "FAILED", r.peak_mb);
+            failures += ok ? 0 : 1;
+        }
+        fs::remove_all(dir);
+        return failures == 0 ? 0 : 1;
+    }
     // Debian's ImageMagick policy refuses pictures over 16K rows; a policy of
     // our own (searched first) lets it convert the 20,000-row pictures.
     if (std::FILE *policy = std::fopen((dir / "policy.xml").c_str(), "w")) {
@@ -256,7 +277,6 @@ int main(int argc, char **argv) {
         std::fclose(policy);
         setenv("MAGICK_CONFIGURE_PATH", dir.c_str(), 1);
     }
-    const std::string out = (dir / "out.prn").string();
 
     struct Size {
         std::int32_t w, h;
