@@ -126,6 +126,8 @@ using moze::check_open_printer;
 MOZE_API(int) PrinterCreator(Printer **handle, const char *model) {
     if (handle == nullptr) return -1;
     *handle = nullptr;
+    // A null name is refused like a null out handle; it is never read.
+    if (model == nullptr) return -1;
     const ModelEntry *row = moze::FindModelByName(model);
     if (row == nullptr) return -8;
     *handle = moze::CreatePrinter(row->model_id);

@@ -21,7 +21,7 @@ TEST(PrinterCreator, Results) {
         int code;
     };
     const Case cases[] = {{"ML-310", 0}, {"unknown", 0}, {"MR-58", 0}, {"ml-310", -8}, {"", -8}, {"nope", -8},
-                          {nullptr, -8}};
+                          {nullptr, -1}};
     for (const Case &c : cases) {
         Printer *handle = reinterpret_cast<Printer *>(&handle);
         EXPECT_EQ(PrinterCreator(&handle, c.model), c.code) << (c.model ? c.model : "(null)");
@@ -43,7 +43,7 @@ TEST(PrinterCreator, Results) {
 
 TEST(PrinterCreator, NullNameIsNeverRead) {
     Printer *handle = nullptr;
-    EXPECT_NE(PrinterCreator(&handle, nullptr), 0);
+    EXPECT_EQ(PrinterCreator(&handle, nullptr), -1);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(PrinterCreatorS(nullptr), nullptr);
 }
