@@ -331,7 +331,7 @@ TEST(VprinterServer, AnIdleSenderMakesWayForTheNext) {
     o.status = 0x5A;
     VirtualPrinter p(o);
     moze_vp::Server server(p);
-    server.set_handover_ms(200);
+    server.set_handover_ms(400);
     ASSERT_EQ(server.listen("127.0.0.1", 0), "");
     server.start();
     vp_test::Client idle(server.port());
@@ -339,19 +339,21 @@ TEST(VprinterServer, AnIdleSenderMakesWayForTheNext) {
     ASSERT_TRUE(idle.send_all("SIZE 20mm,10mm\r\n"));
     // A busy sender keeps its connection however long the next one waits.
     vp_test::Client busy_wait(server.port());
-    for (int i = 0; i < 4; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto last_answer = std::chrono::steady_clock::now();
+    for (int i = 0; i < 8; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(idle.send_all("\x1b!?"));
         EXPECT_EQ(idle.read(1, 2000), "\x5A");
+        last_answer = std::chrono::steady_clock::now();
     }
     busy_wait.close_now();
     vp_test::Client next(server.port());
     ASSERT_TRUE(next.ok());
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(next.send_all("\x1b!?"));
     EXPECT_EQ(next.read(1, 3000), "\x5A");
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    // Served once the first had been quiet for the hand-over time, not before.
+    const auto waited = std::chrono::steady_clock::now() - last_answer;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
     EXPECT_LT(waited, std::chrono::milliseconds(2500));
     EXPECT_EQ(idle.read(1, 1000), "");  // the idle one was closed
     server.stop();
