@@ -278,6 +278,31 @@ TEST_F(Cups, QueuesVerb) {
     EXPECT_NE(refused.find("exit 1"), std::string::npos) << refused;
 }
 
+// The tool's verbs open a queue given as --port queue:NAME.
+TEST_F(Cups, SendVerbByQueue) {
+    const char *cli = std::getenv("MOZE_CLI");
+    if (!cli) GTEST_SKIP() << "the mozelabel tool is not built";
+    moze::test::TestPrinter far_end;
+    ASSERT_TRUE(far_end.ok());
+    add_queue("cli_send", "socket://127.0.0.1:" + std::to_string(far_end.port()));
+    moze::test::TempDir dir;
+    const std::string file = dir.path("job.prn");
+    const std::string job = "SIZE 40 mm,30 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"BY QUEUE\"\r\nPRINT 1\r\n";
+    if (FILE *out = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(job.data(), 1, job.size(), out);
+        std::fclose(out);
+    }
+    const std::string sent = capture(std::string(cli) + " send --port queue:cli_send " + file + " 2>&1; echo \"exit $?\"");
+    EXPECT_NE(sent.find("exit 0"), std::string::npos) << sent;
+    ASSERT_TRUE(far_end.wait_received(job.size(), 3000)) << sent;
+    EXPECT_EQ(far_end.received(), job);
+
+    const std::string unknown =
+        capture(std::string(cli) + " send --port queue:no_such_queue " + file + " 2>&1; echo \"exit $?\"");
+    EXPECT_NE(unknown.find("no printer queue named 'no_such_queue'"), std::string::npos) << unknown;
+    EXPECT_EQ(unknown.find("exit 0"), std::string::npos) << unknown;
+}
+
 // No server, or one that never answers: a code, within the bound.
 TEST_F(Cups, ServerNotRunning) {
     const std::string missing = std::string(std::getenv("MOZE_CUPSD_DIR")) + "/no-server.sock";
