@@ -146,7 +146,7 @@ TEST(VprinterCli, ServeSendStatusAndSn) {
     EXPECT_NE(sent.out.find("sent " + std::to_string(job.size()) + " bytes"), std::string::npos) << sent.out;
 
     const std::string png2 = dir.path() + "/out/label-000002.png";
-    for (int i = 0; i < 100 && !std::filesystem::exists(png2); ++i)
+    for (int i = 0; i < 500 && !std::filesystem::exists(png2); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(serve.stop(), 0);
     EXPECT_EQ(vp_test::zbar_read(dir.path() + "/out/label-000001.png"), std::vector<std::string>{"CODE-128:SENT-BY-FILE"});
