@@ -317,12 +317,19 @@ int main(int argc, char **argv) {
     }
 
     std::printf("\nConversion alone (decoded pixels in memory, one core, packed bits out), best of %d\n",
-                quick ? 3 : 15);
+                quick ? 3 : 30);
     for (const char *name : {"1680x2400.png", "576x800.png"}) {
         const std::string path = (dir / name).string();
         const double mp = std::strcmp(name, "576x800.png") == 0 ? 576 * 800 / 1e6 : 1680 * 2400 / 1e6;
-        const double ours = our_conversion_seconds(path, quick ? 3 : 15);
-        const double pil = pillow_conversion_seconds(path, quick ? 3 : 15);
+        // Alternating rounds, best of all, so that a busy moment of the
+        // machine does not fall on one side only.
+        double ours = 1e30, pil = 1e30;
+        for (int round = 0; round < (quick ? 1 : 3); ++round) {
+            ours = std::min(ours, our_conversion_seconds(path, quick ? 3 : 10));
+            const double p = pillow_conversion_seconds(path, quick ? 3 : 10);
+            if (p > 0) pil = std::min(pil, p);
+        }
+        if (pil >= 1e30) pil = -1;
         std::printf("%-24s mozelabel %7.1f MP/s   Pillow %7.1f MP/s   x%.2f\n", name, mp / ours, pil > 0 ? mp / pil : 0.0,
                     pil > 0 ? pil / ours : 0.0);
     }

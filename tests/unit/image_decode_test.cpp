@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/image.h"
@@ -163,6 +164,26 @@ TEST(Decode, BothColourTableOrdersGiveTheSameBlackPixels) {
     }
     EXPECT_EQ(c, a);
     EXPECT_EQ(d, b);
+}
+
+TEST(Decode, ConversionsOnSeveralThreadsAgree) {
+    // Each conversion has its own decoder; the platform decoder's start and
+    // stop are shared and must stand being used from several threads.
+    const char *names[] = {"colour.png", "palette8.bmp", "mono.png", "transparent.png"};
+    std::vector<std::vector<unsigned char>> expected(4);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(test::convert_file(fixture(names[i]), &expected[i]), 0);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 25; ++round) {
+                const int i = (t + round) % 4;
+                std::vector<unsigned char> raster;
+                if (test::convert_file(fixture(names[i]), &raster) != 0 || raster != expected[i]) ++mismatches[t];
+            }
+        });
+    for (auto &thread : threads) thread.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 struct Failure {

@@ -1,6 +1,8 @@
 // Pictures through GDI+'s flat API. GDI+ holds the whole decoded picture;
-// rows are handed out from one lock of its bits. GDI+ is started for each
-// picture and shut down with it, so nothing is left running between calls.
+// rows are handed out from one lock of its bits. GDI+ runs while a picture
+// is open and is shut down with the last one, so nothing is left running
+// between calls; starting and stopping it are serialised, since pictures may
+// be opened on several threads at once.
 #include "os/os_image.h"
 
 #include <windows.h>
@@ -16,19 +18,44 @@ namespace {
 using namespace Gdiplus;
 namespace flat = Gdiplus::DllExports;
 
+SRWLOCK g_gdiplus_lock = SRWLOCK_INIT;
+ULONG_PTR g_gdiplus_token = 0;
+int g_gdiplus_users = 0;
+
+GpStatus gdiplus_acquire() {
+    AcquireSRWLockExclusive(&g_gdiplus_lock);
+    GpStatus status = Ok;
+    if (g_gdiplus_users == 0) {
+        GdiplusStartupInput input;
+        status = GdiplusStartup(&g_gdiplus_token, &input, nullptr);
+    }
+    if (status == Ok) ++g_gdiplus_users;
+    ReleaseSRWLockExclusive(&g_gdiplus_lock);
+    return status;
+}
+
+void gdiplus_release() {
+    AcquireSRWLockExclusive(&g_gdiplus_lock);
+    if (--g_gdiplus_users == 0) {
+        GdiplusShutdown(g_gdiplus_token);
+        g_gdiplus_token = 0;
+    }
+    ReleaseSRWLockExclusive(&g_gdiplus_lock);
+}
+
 class GdiplusDecoder : public PictureDecoder {
 public:
     ~GdiplusDecoder() override {
         if (locked_) flat::GdipBitmapUnlockBits(bitmap_, &data_);
         if (bitmap_) flat::GdipDisposeImage(bitmap_);
-        if (token_) GdiplusShutdown(token_);
+        if (started_) gdiplus_release();
     }
 
     int open(const wchar_t *path);
     int read_row(unsigned char *row) override;
 
 private:
-    ULONG_PTR token_ = 0;
+    bool started_ = false;
     GpBitmap *bitmap_ = nullptr;
     BitmapData data_{};
     bool locked_ = false;
@@ -45,12 +72,9 @@ int status_code(GpStatus status) {
 }
 
 int GdiplusDecoder::open(const wchar_t *path) {
-    GdiplusStartupInput input;
-    GpStatus status = GdiplusStartup(&token_, &input, nullptr);
-    if (status != Ok) {
-        token_ = 0;
-        return status_code(status);
-    }
+    GpStatus status = gdiplus_acquire();
+    if (status != Ok) return status_code(status);
+    started_ = true;
     status = flat::GdipCreateBitmapFromFile(path, &bitmap_);
     if (status != Ok) {
         bitmap_ = nullptr;
