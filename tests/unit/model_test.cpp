@@ -1,7 +1,10 @@
 // The model table and the model fields a printer takes from it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -161,6 +164,23 @@ TEST(CreateModelCapabilities, UnknownIdGivesMinus8AndNone) {
     EXPECT_EQ(record->usb_product_id, 6u);
     EXPECT_EQ(record->unit_size, 0.0625f);
     moze::DestroyModelCapabilities(record);
+}
+
+}  // namespace
+
+namespace {
+
+// The README lists every model an application may name.
+TEST(ModelTable, EveryNameIsListedInTheReadme) {
+    const char *fixtures = std::getenv("MOZE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    std::ifstream in(std::string(fixtures) + "/../../README.md", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t i = 0; i < kModelTableSize; ++i) {
+        EXPECT_NE(readme.find(std::string("\n| ") + kModelTable[i].model_name + " | "), std::string::npos)
+            << kModelTable[i].model_name;
+    }
 }
 
 }  // namespace
