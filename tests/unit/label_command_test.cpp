@@ -32,7 +32,7 @@ struct CommandCase {
     const char *name;
     Call call;
     int code;
-    std::string sent;     // the one write's bytes; empty: nothing written
+    std::string sent;     // every byte written; empty: nothing written
     std::string waiting;  // bytes left in the buffer afterwards
 };
 
@@ -82,7 +82,7 @@ const CommandCase kCommandCases[] = {
     {"text", [](Printer *p) { return KVAD_Text(p, 100, 50, 3, 1, 1, 1, "ABC"); }, 0,
      "TEXT 100,50,\"3\",90,1,1,\"ABC\"\r\n", ""},
     {"text_rotation_2_3", [](Printer *p) { return KVAD_Text(p, 0, 0, 0, 2, 2, 3, "x") | KVAD_Text(p, 0, 0, 0, 3, 1, 1, "y"); }, 0,
-     "TEXT 0,0,\"0\",180,2,3,\"x\"\r\n", ""},
+     "TEXT 0,0,\"0\",180,2,3,\"x\"\r\nTEXT 0,0,\"0\",270,1,1,\"y\"\r\n", ""},
     {"text_rotation_4", [](Printer *p) { return KVAD_Text(p, 1, 2, 1, 4, 1, 1, "a"); }, 0,
      "TEXT 1,2,\"1\",0,1,1,\"a\"\r\n", ""},
     {"text_rotation_negative", [](Printer *p) { return KVAD_Text(p, 1, 2, 1, -1, 1, 1, "a"); }, 0,
@@ -140,7 +140,7 @@ const CommandCase kCommandCases[] = {
     {"qr_unquoted", [](Printer *p) { return KVAD_QrCode(p, 10, 10, 0, 1, 1, 1, 0, 0, "ABC"); }, 0,
      "QRCODE 10,10,L,1,M,90,M1,S0,ABC\r\n", ""},
     {"qr_level_m_h", [](Printer *p) { return KVAD_QrCode(p, 1, 2, 1, 10, -1, 2, 5, 8, "x") | KVAD_QrCode(p, 1, 2, 3, 10, -1, 2, 5, 8, "x"); }, 0,
-     "QRCODE 1,2,M,10,M,180,M2,S8,x\r\n", ""},
+     "QRCODE 1,2,M,10,M,180,M2,S8,x\r\nQRCODE 1,2,H,10,M,180,M2,S8,x\r\n", ""},
     {"qr_level_7_mask_negative", [](Printer *p) { return KVAD_QrCode(p, 1, 2, 7, 3, 0, 3, 0, -1, "x"); }, 0,
      "QRCODE 1,2,L,3,A,270,M1,S7,x\r\n", ""},
     {"qr_level_negative", [](Printer *p) { return KVAD_QrCode(p, 1, 2, -2, 3, 0, 4, 0, 5, "x"); }, 0,
@@ -175,11 +175,9 @@ TEST_P(CommandBytes, SendsExactlyItsLine) {
     FakePort port;
     auto printer = printer_on(port, "ML-310");
     EXPECT_EQ(c.call(printer.get()), c.code);
+    EXPECT_EQ(port.wire, c.sent);
     if (c.sent.empty()) {
         EXPECT_TRUE(port.writes.empty());
-    } else {
-        ASSERT_FALSE(port.writes.empty());
-        EXPECT_EQ(port.writes[0], c.sent);
     }
     EXPECT_EQ(pending(printer.get()), c.waiting);
 }
