@@ -5,6 +5,7 @@
 #include <string>
 
 #include "label/buffer.h"
+#include "mozelabel/label.h"
 #include "support/fake_printer.h"
 
 namespace {
@@ -100,6 +101,25 @@ TEST(CommandBuffer, GrowthBeyondAnInt32FailsAndChangesNothing) {
     EXPECT_EQ(printer->context->buffer.capacity, 256);
     EXPECT_EQ(printer->context->buffer.data, data);
     EXPECT_EQ(pending(printer.get()), std::string(7, 'x'));
+}
+
+TEST(CommandBuffer, AFixedCommandWhoseRoomCannotBeHadGivesMinus9) {
+    // A buffer at the largest capacity an int32 can count cannot take a
+    // step more: the frame stops with -9 before the model check, and nothing
+    // is touched or sent.
+    FakePort port;
+    auto printer = printer_on(port, "MR-58");
+    CommandBuffer saved = printer->context->buffer;
+    printer->context->buffer.capacity = INT32_MAX - 8;
+    printer->context->buffer.length = INT32_MAX - 16;
+    EXPECT_EQ(moze::ReserveLineSpace(printer->context, 32), -9);
+    EXPECT_EQ(KVAD_Home(printer.get()), -9);
+    EXPECT_EQ(KVAD_Setup(printer.get(), 1, 1, 1, 1, 1, 1, 1), -9);
+    EXPECT_EQ(printer->context->buffer.capacity, INT32_MAX - 8);
+    EXPECT_EQ(printer->context->buffer.length, INT32_MAX - 16);
+    EXPECT_EQ(printer->context->buffer.data, saved.data);
+    EXPECT_TRUE(port.writes.empty());
+    printer->context->buffer = saved;
 }
 
 TEST(CommandBuffer, ContentRoomStepGrowsByContentPlus32) {
