@@ -1,7 +1,8 @@
-// Picture to one-bit raster. The dithering keeps two rows of values, the
-// current one and the next: every share is truncated to an integer before
-// it is added, so the order of the additions cannot change a value, and the
-// result is the one a whole-picture array of values would give.
+// Picture to one-bit raster. The dithering keeps three rows of values (two
+// being diffused, one below them), not the whole picture: every share is
+// truncated to an integer before it is added, so the order of the additions
+// cannot change a value, and the result is the one a whole-picture array of
+// values would give.
 #include <new>
 #include <utility>
 
@@ -43,21 +44,31 @@ const LuminanceTables kLuminance;
 // toward zero, for values in [kShareMin, kShareMax]. Values this far out do
 // not happen in practice; outside the table the shares are computed.
 constexpr std::int32_t kShareMin = -1024, kShareMax = 1279;
+template <typename T>
 struct Shares {
-    std::int16_t right, lower_left, below, lower_right;
+    T right, lower_left, below, lower_right;
 };
-inline Shares compute_shares(std::int32_t value) {
+inline Shares<std::int32_t> compute_shares(std::int32_t value) {
     const std::int32_t error = value <= 128 ? value : value - 255;
-    return {static_cast<std::int16_t>(error * 7 / 16), static_cast<std::int16_t>(error * 3 / 16),
-            static_cast<std::int16_t>(error * 5 / 16), static_cast<std::int16_t>(error / 16)};
+    return {error * 7 / 16, error * 3 / 16, error * 5 / 16, error / 16};
 }
 struct ShareTable {
-    Shares of[kShareMax - kShareMin + 1];
+    Shares<std::int16_t> of[kShareMax - kShareMin + 1];
     ShareTable() {
-        for (std::int32_t v = kShareMin; v <= kShareMax; ++v) of[v - kShareMin] = compute_shares(v);
+        for (std::int32_t v = kShareMin; v <= kShareMax; ++v) {
+            const Shares<std::int32_t> s = compute_shares(v);
+            of[v - kShareMin] = {static_cast<std::int16_t>(s.right), static_cast<std::int16_t>(s.lower_left),
+                                 static_cast<std::int16_t>(s.below), static_cast<std::int16_t>(s.lower_right)};
+        }
     }
 };
 const ShareTable kShares;
+
+inline Shares<std::int32_t> shares_of(std::int32_t value) {
+    if (value < kShareMin || value > kShareMax) return compute_shares(value);
+    const Shares<std::int16_t> &s = kShares.of[value - kShareMin];
+    return {s.right, s.lower_left, s.below, s.lower_right};
+}
 
 }  // namespace
 
@@ -92,7 +103,7 @@ inline void step(Row &r, std::int32_t value, std::int32_t x, std::int32_t *below
     // pixels, so storing at every pixel leaves each full byte right.
     r.bits = static_cast<std::uint8_t>((r.bits << 1) | static_cast<unsigned>(value <= 128));
     out[x >> 3] = r.bits;
-    const Shares s = (value >= kShareMin && value <= kShareMax) ? kShares.of[value - kShareMin] : compute_shares(value);
+    const Shares<std::int32_t> s = shares_of(value);
     r.carry = s.right;
     if (with_below) {
         if (x > 0) below[x - 1] += r.owed_left + s.lower_left;

@@ -126,6 +126,42 @@ TEST(Dither, OneRowDiffusesOnlyRightAndOneColumnOnlyDown) {
     EXPECT_EQ(below[0], 100 + 31);  // only the 5/16 share: no left or right neighbour
 }
 
+TEST(Dither, ValuesFarOutOfTheUsualRangeFollowTheSameArithmetic) {
+    // Two rows of the working array as they stand, diffused literally
+    // (float error, double shares, truncation) and by the fast path.
+    const std::vector<std::int32_t> row{2000, -3000, 40000, 129, 128, -1025, 1280, 1279, -1024, -70000, 7};
+    const std::vector<std::int32_t> below{-5, 300, 100000, 0, 0, -1300, 1300, 12, 255, 0, -40000};
+    const std::int32_t w = static_cast<std::int32_t>(row.size());
+    std::vector<std::int32_t> a(row);
+    a.insert(a.end(), below.begin(), below.end());
+    for (int y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            const std::int32_t old = a[i];
+            const float e = static_cast<float>(old > 128 ? old - 255 : old);
+            a[i] = old > 128 ? 255 : 0;
+            if (x < w - 1) a[i + 1] += static_cast<std::int32_t>(static_cast<double>(e) * 0.4375);
+            if (y == 0 && x >= 1) a[i + w - 1] += static_cast<std::int32_t>(static_cast<double>(e) * 0.1875);
+            if (y == 0) a[i + w] += static_cast<std::int32_t>(static_cast<double>(e) * 0.3125);
+            if (y == 0 && x < w - 1) a[i + w + 1] += static_cast<std::int32_t>(static_cast<double>(e) * 0.0625);
+        }
+    std::vector<unsigned char> expected(4, 0);
+    for (int y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+            if (a[static_cast<std::size_t>(y) * w + x] <= 128) expected[2 * y + x / 8] |= 0x80 >> (x % 8);
+
+    std::vector<std::int32_t> values(row), next(below);
+    std::vector<unsigned char> one(4, 0);
+    image::diffuse_row(values.data(), next.data(), w, one.data());
+    image::diffuse_row(next.data(), nullptr, w, one.data() + 2);
+    EXPECT_EQ(one, expected);
+
+    std::vector<std::int32_t> second(below);
+    std::vector<unsigned char> two(4, 0);
+    image::diffuse_rows(row.data(), second.data(), nullptr, w, two.data(), two.data() + 2);
+    EXPECT_EQ(two, expected);
+}
+
 TEST(Dither, RowFailurePartWayIsReported) {
     const RgbPicture p = test::random_picture(12, 6, 3);
     MemoryPicture picture(p, 4);
