@@ -14,6 +14,7 @@
 #include <new>
 
 #include "io/backend.h"
+#include "io/result_codes.h"
 #include "io/backends.h"
 #include "io/io_module.h"
 #include "mozelabel/moze_io_uri.h"
@@ -22,18 +23,6 @@
 namespace moze {
 
 namespace {
-
-constexpr int kErrParameter = -1;
-constexpr int kErrNoBuffer = -2;
-constexpr int kErrNotImplemented = -7;
-constexpr int kErrNoMemory = -9;
-constexpr int kErrSetting = -301;
-constexpr int kErrInvalidHandle = -308;
-constexpr int kErrAlreadyOpen = -310;
-constexpr int kErrOpenFailed = -311;
-constexpr int kErrWriteFailed = -321;
-constexpr int kErrWriteTimeout = -322;
-constexpr int kErrReadTimeout = -332;
 
 // The kill flag is the one thing another thread touches.
 bool is_killed(const moze_io_net *net) {

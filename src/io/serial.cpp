@@ -4,18 +4,12 @@
 #include <new>
 
 #include "io/backend.h"
+#include "io/result_codes.h"
 #include "mozelabel/moze_io_uri.h"
 #include "os/os.h"
 
 namespace moze {
 namespace {
-
-constexpr int kErrNoBuffer = -2;
-constexpr int kErrNotImplemented = -7;
-constexpr int kErrSetting = -301;
-constexpr int kErrCommStateRead = -312;
-constexpr int kErrCommStateApply = -313;
-constexpr int kErrBaudRate = -351;
 
 struct AcceptedRate {
     const char *text;

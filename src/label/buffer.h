@@ -86,6 +86,20 @@ inline int finish_command(Printer *printer, int result) {
     return result != 0 ? result : SendCommandBuffer(printer);
 }
 
+// The whole frame of a one-line fixed-size command whose arguments need no
+// check of their own.
+template <typename... Args>
+int fixed_line(Printer *printer, const char *format, Args... args) {
+    int rc = check_command_printer(printer);
+    if (rc != 0) return rc;
+    LabelContext *context = printer->context;
+    rc = ReserveLineSpace(context, kFixedLineThreshold);
+    if (rc != 0) return rc;
+    rc = check_label_model(context);
+    if (rc == 0) rc = append_line(context, format, args...);
+    return finish_command(printer, rc);
+}
+
 // Rotation index to degrees: 1 -> 90, 2 -> 180, 3 -> 270, anything else -> 0.
 inline int rotation_degrees(int rotation) {
     switch (rotation) {

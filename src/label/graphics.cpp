@@ -63,14 +63,7 @@ int bitmap(Printer *printer, int x, int y, const char *path) {
 using namespace moze;
 
 MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thickness) {
-    int rc = check_command_printer(handle);
-    if (rc != 0) return rc;
-    LabelContext *context = handle->context;
-    rc = ReserveLineSpace(context, kFixedLineThreshold);
-    if (rc != 0) return rc;
-    rc = check_label_model(context);
-    if (rc == 0) rc = append_line(context, "BOX %d,%d,%d,%d,%d\r\n", x1, y1, x2, y2, thickness);
-    return finish_command(handle, rc);
+    return fixed_line(handle, "BOX %d,%d,%d,%d,%d\r\n", x1, y1, x2, y2, thickness);
 }
 
 MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int /*mode*/, const char *path) {

@@ -10,19 +10,6 @@ namespace {
 
 const char *on_off(int on) { return on != 0 ? "ON" : "OFF"; }
 
-// The frame of a one-line fixed-size command whose arguments need no check.
-template <typename... Args>
-int fixed_line(Printer *printer, const char *format, Args... args) {
-    int rc = check_command_printer(printer);
-    if (rc != 0) return rc;
-    LabelContext *context = printer->context;
-    rc = ReserveLineSpace(context, kFixedLineThreshold);
-    if (rc != 0) return rc;
-    rc = check_label_model(context);
-    if (rc == 0) rc = append_line(context, format, args...);
-    return finish_command(printer, rc);
-}
-
 // Range checks compare unsigned, so a negative value is out of range.
 bool at_most(int value, std::uint32_t limit) { return static_cast<std::uint32_t>(value) <= limit; }
 
