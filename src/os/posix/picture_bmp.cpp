@@ -322,15 +322,7 @@ int BmpDecoder::read_row(unsigned char *row) {
 }  // namespace
 
 int open_bmp(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
-    std::unique_ptr<BmpDecoder> decoder(new (std::nothrow) BmpDecoder(file));
-    if (!decoder) {
-        std::fclose(file);
-        return kPictureNoMemory;
-    }
-    const int status = decoder->parse();
-    if (status != 0) return status;
-    *out = std::move(decoder);
-    return 0;
+    return open_decoder(file, &BmpDecoder::parse, out);
 }
 
 }  // namespace moze::os

@@ -74,15 +74,7 @@ int JpegDecoder::read_row(unsigned char *row) {
 }  // namespace
 
 int open_jpeg(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
-    std::unique_ptr<JpegDecoder> decoder(new (std::nothrow) JpegDecoder(file));
-    if (!decoder) {
-        std::fclose(file);
-        return kPictureNoMemory;
-    }
-    const int status = decoder->start();
-    if (status != 0) return status;
-    *out = std::move(decoder);
-    return 0;
+    return open_decoder(file, &JpegDecoder::start, out);
 }
 
 }  // namespace moze::os

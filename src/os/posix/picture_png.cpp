@@ -133,15 +133,7 @@ int PngDecoder::read_row(unsigned char *row) {
 }  // namespace
 
 int open_png(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
-    std::unique_ptr<PngDecoder> decoder(new (std::nothrow) PngDecoder(file));
-    if (!decoder) {
-        std::fclose(file);
-        return kPictureNoMemory;
-    }
-    const int status = decoder->start();
-    if (status != 0) return status;
-    *out = std::move(decoder);
-    return 0;
+    return open_decoder(file, &PngDecoder::start, out);
 }
 
 }  // namespace moze::os

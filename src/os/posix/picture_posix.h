@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "os/os_image.h"
 
@@ -20,5 +22,20 @@ struct FileCloser {
     }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Makes a decoder of one format for an open file and reads the file's
+// header through start (the decoder owns the file from then on).
+template <typename Decoder>
+int open_decoder(std::FILE *file, int (Decoder::*start)(), std::unique_ptr<PictureDecoder> *out) {
+    std::unique_ptr<Decoder> decoder(new (std::nothrow) Decoder(file));
+    if (!decoder) {
+        std::fclose(file);
+        return kPictureNoMemory;
+    }
+    const int status = ((*decoder).*start)();
+    if (status != 0) return status;
+    *out = std::move(decoder);
+    return 0;
+}
 
 }  // namespace moze::os
