@@ -12,20 +12,13 @@ using moze_vp::Canvas;
 using moze_vp::Placement;
 using moze_vp::Rect;
 using moze_vp::SymbolRecord;
+using vp_test::inside;
+using vp_test::str;
 using moze_vp::VirtualPrinter;
 using vp_test::ScratchDir;
 using vp_test::send_bytes;
 
 namespace {
-
-bool inside(const Rect &inner, const Rect &outer) {
-    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
-}
-
-std::string str(const Rect &r) {
-    return "[" + std::to_string(r.x0) + "," + std::to_string(r.y0) + " - " + std::to_string(r.x1) + "," +
-           std::to_string(r.y1) + ")";
-}
 
 // Draws `lines` on a fresh 800 x 800 dot label and returns the image.
 Canvas draw(const std::string &lines, int dpi = 203) {

@@ -51,6 +51,16 @@ private:
     std::string path_;
 };
 
+// Whether inner lies wholly inside outer, and a rectangle as text for messages.
+inline bool inside(const moze_vp::Rect &inner, const moze_vp::Rect &outer) {
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+inline std::string str(const moze_vp::Rect &r) {
+    return "[" + std::to_string(r.x0) + "," + std::to_string(r.y0) + " - " + std::to_string(r.x1) + "," +
+           std::to_string(r.y1) + ")";
+}
+
 inline moze_vp::Options options_in(const std::string &dir) {
     moze_vp::Options o;
     o.out_dir = dir + "/out";
