@@ -108,12 +108,10 @@ TEST_F(SerialPortOnLine, LabelBytesArriveUnchangedAndRepliesComeBack) {
     make(9600);
     ASSERT_EQ(moze_io_open(port_), 0);
     EXPECT_EQ(moze_io_open(port_), -310);
-    std::vector<unsigned char> label;
-    const char text[] = "SIZE 60 mm,40 mm\r\nCLS\r\nBITMAP 0,0,2,2,0,";
-    label.insert(label.end(), text, text + sizeof text - 1);
-    for (unsigned char b : {0x00, 0x11, 0x13, 0x0D, 0x0A, 0xFF, 0x00, 0x13}) label.push_back(b);
-    const char tail[] = "\r\nPRINT 1,1\r\n";
-    label.insert(label.end(), tail, tail + sizeof tail - 1);
+    std::string bytes = "SIZE 60 mm,40 mm\r\nCLS\r\nBITMAP 0,0,2,2,0,";
+    bytes += std::string("\x00\x11\x13\x0D\x0A\xFF\x00\x13", 8);
+    bytes += "\r\nPRINT 1,1\r\n";
+    const std::vector<unsigned char> label(bytes.begin(), bytes.end());
     std::vector<unsigned char> sent(4 + label.size(), 0xAA);
     std::memcpy(sent.data() + 4, label.data(), label.size());
     int written = 0;
