@@ -102,6 +102,17 @@ std::vector<unsigned char> FarEnd::take() {
     return all;
 }
 
+bool FarEnd::wait_read(std::size_t count, unsigned timeout_ms) {
+    for (unsigned waited = 0;; waited += 10) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (got_.size() >= count) return true;
+        }
+        if (waited >= timeout_ms) return false;
+        pause_ms(10);
+    }
+}
+
 void FarEnd::start_reading(std::size_t chunk, unsigned pause) {
     stop_reading();
     run_ = true;

@@ -34,6 +34,9 @@ public:
     // play a slow printer. stop_reading() ends it.
     void start_reading(std::size_t chunk, unsigned pause_ms);
     void stop_reading();
+    // Waits until the background reader holds at least count bytes; false
+    // when timeout_ms pass first.
+    bool wait_read(std::size_t count, unsigned timeout_ms);
 
 private:
     std::size_t read_now(unsigned char *room, std::size_t max);

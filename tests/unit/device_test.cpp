@@ -335,7 +335,9 @@ TEST_F(Device, KillEndsARunningWriteWithZeroAndTheCountSoFar) {
         int result = -1;
         const auto start = Clock::now();
         std::thread writer([&] { result = DevWrite(&dev_, data.data(), 0, static_cast<int>(data.size()), &written); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Kill once the write is under way, however slowly a loaded machine starts it.
+        EXPECT_TRUE(far.wait_read(1, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(DevKill(&dev_), 0);
         writer.join();
         const long long took = ms_since(start);
