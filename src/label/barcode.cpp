@@ -28,14 +28,6 @@ char qr_level_letter(int level) {
     }
 }
 
-// Shared head of the three: frame checks and the content's room step.
-int begin_content_command(Printer *printer, const char *content) {
-    const int rc = check_command_printer(printer);
-    if (rc != 0) return rc;
-    if (content != nullptr) reserve_for_content(printer->context, std::strlen(content));
-    return 0;
-}
-
 }  // namespace
 }  // namespace moze
 

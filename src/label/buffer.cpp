@@ -59,6 +59,13 @@ int reserve_for_content(LabelContext *context, std::size_t content_length) {
     return GrowCommandBuffer(context, needed);
 }
 
+int begin_content_command(Printer *printer, const char *content) {
+    const int rc = check_command_printer(printer);
+    if (rc != 0) return rc;
+    if (content != nullptr) reserve_for_content(printer->context, std::strlen(content));
+    return 0;
+}
+
 int ensure_room(LabelContext *context, std::size_t n) {
     if (context->buffer.data == nullptr) return -2;
     const std::size_t free = static_cast<std::size_t>(free_space(context));

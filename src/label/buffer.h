@@ -54,6 +54,11 @@ int GrowCommandBuffer(LabelContext *context, std::size_t needed);
 // append_line makes its own room.
 int reserve_for_content(LabelContext *context, std::size_t content_length);
 
+// Steps 1 and 2 of a command that carries a caller's text: the printer
+// checks, then the content's room step (a null content takes none; the
+// command refuses it after the model check).
+int begin_content_command(Printer *printer, const char *content);
+
 // Makes sure n more bytes fit, growing the buffer by what is missing (rounded
 // up to 128) when they do not. 0, or -2 when the buffer has no data area or
 // cannot grow.

@@ -43,10 +43,9 @@ using namespace moze;
 
 MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, int x_multiplier, int y_multiplier,
                         const char *content) {
-    int rc = check_command_printer(handle);
+    int rc = begin_content_command(handle, content);
     if (rc != 0) return rc;
     LabelContext *context = handle->context;
-    if (content != nullptr) reserve_for_content(context, std::strlen(content));
     rc = check_label_model(context);
     if (rc == 0 && content == nullptr) rc = -1;
     if (rc == 0) {
@@ -58,10 +57,9 @@ MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, i
 
 MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation,
                          int x_multiplier, int y_multiplier, int spacing, int alignment, const char *content) {
-    int rc = check_command_printer(handle);
+    int rc = begin_content_command(handle, content);
     if (rc != 0) return rc;
     LabelContext *context = handle->context;
-    if (content != nullptr) reserve_for_content(context, std::strlen(content));
     rc = check_label_model(context);
     if (rc == 0 && content == nullptr) rc = -1;
     if (rc == 0) {
