@@ -1,4 +1,5 @@
 #include "os/os_file.h"
+#include "os/posix/posix_write.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -70,33 +71,7 @@ void file_close(FileHandle file) {
 int file_set_timeouts(FileHandle /*file*/, const FileTimeouts & /*timeouts*/) { return ENOTSUP; }
 
 int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved, std::uint32_t wait_ms) {
-    *moved = 0;
-    const int fd = fd_of(file);
-    const auto *in = static_cast<const unsigned char *>(data);
-    const std::uint64_t end = now_ms() + wait_ms;
-    std::uint32_t put = 0;
-    while (put < count) {
-        const ssize_t n = ::write(fd, in + put, count - put);
-        if (n > 0) {
-            put += static_cast<std::uint32_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && !would_block(errno)) {
-            const int error = errno;
-            *moved = put;
-            return error;
-        }
-        const std::uint64_t now = now_ms();
-        if (now >= end) break;
-        if (wait_ready(fd, POLLOUT, static_cast<std::uint32_t>(end - now)) < 0) {
-            const int error = errno;
-            *moved = put;
-            return error;
-        }
-    }
-    *moved = put;
-    return 0;
+    return write_within(fd_of(file), data, count, moved, wait_ms);
 }
 
 int file_read(FileHandle file, void *data, std::uint32_t count, std::uint32_t *moved) {

@@ -1,4 +1,5 @@
 #include "os/os_serial.h"
+#include "os/posix/posix_write.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -321,32 +322,7 @@ int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::
     if (!nb.ok()) return errno;
     const bool use_total = to.write_multiplier != 0 || to.write_constant != 0;
     const std::uint64_t total_ms = static_cast<std::uint64_t>(to.write_multiplier) * count + to.write_constant;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(total_ms);
-
-    const unsigned char *in = static_cast<const unsigned char *>(data);
-    std::uint32_t put = 0;
-    while (put < count) {
-        const ssize_t n = ::write(fd, in + put, count - put);
-        if (n > 0) {
-            put += static_cast<std::uint32_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            const int error = errno;
-            *moved = put;
-            return error;
-        }
-        const int wait = use_total ? ms_until(deadline) : -1;
-        if (wait == 0) break;
-        if (wait_for(fd, POLLOUT, wait) < 0) {
-            const int error = errno;
-            *moved = put;
-            return error;
-        }
-    }
-    *moved = put;
-    return 0;
+    return write_within(fd, data, count, moved, use_total ? static_cast<std::int64_t>(total_ms) : -1);
 }
 
 void serial_forget(SerialHandle line) {
