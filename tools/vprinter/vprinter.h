@@ -50,6 +50,8 @@ struct PrintedLabel {
     std::vector<SymbolRecord> symbols;
 };
 
+struct PrinterState;
+
 class VirtualPrinter {
 public:
     explicit VirtualPrinter(const Options &options);
@@ -84,8 +86,7 @@ public:
     bool wait_closed(int count, int timeout_ms) const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<PrinterState> impl_;
 };
 
 }  // namespace moze_vp

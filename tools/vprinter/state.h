@@ -1,0 +1,90 @@
+// What the virtual printer holds between bytes: the media settings, the
+// label being drawn, the framing of the byte stream and the log. Commands
+// (commands.cpp, draw.cpp) change it; printer.cpp frames the stream and
+// writes the labels.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vprinter/fonts.h"
+#include "vprinter/vprinter.h"
+
+namespace moze_vp {
+
+struct PrinterState {
+    explicit PrinterState(const Options &o) : options(o), fonts(o.font_dir) {}
+
+    Options options;
+    Fonts fonts;
+    mutable std::mutex mutex;
+    mutable std::condition_variable closed_cv;
+    std::string error;
+    std::string dir;
+    int dir_fd = -1;
+    int log_fd = -1;
+
+    MediaState media;
+    Canvas canvas;
+    std::vector<SymbolRecord> symbols;
+    std::vector<std::string> files;
+    std::vector<PrintedLabel> printed;
+    std::vector<std::string> log_lines;
+    int closed = 0;
+    int connection = 0;
+    std::string peer;
+    uint64_t bytes = 0;
+
+    // Framing state.
+    std::string line;
+    bool overlong = false;
+    bool in_raster = false;
+    int64_t raster_x = 0, raster_y = 0, raster_row_bytes = 0, raster_mode = 0;
+    uint64_t raster_total = 0, raster_done = 0;
+
+    // What arrived since the last label, for its log line.
+    std::map<std::string, int> arrived;
+    std::vector<std::string> ignored;
+
+    void log(const std::string &text);
+    void ignore(const std::string &what, const std::string &why);
+    std::string tally() const;
+    std::string ignored_text() const;
+    // Sizes the canvas to the media at the printer's resolution.
+    void resize();
+
+    void feed_byte(unsigned char c, std::string &reply);
+    void run_line(const std::string &text, std::string &reply);
+    // Draws the raster bytes of the BITMAP in progress.
+    void raster_bytes(const unsigned char *data, size_t n);
+    // Writes sets x copies label images and logs each.
+    bool print(int64_t sets, int64_t copies, std::string &why);
+};
+
+// One command line as its handler sees it. A handler that refuses the line
+// says why in `why` and returns false.
+struct Call {
+    const std::string &name;  // the command word, upper case
+    const std::string &args;  // everything after it
+    std::string &reply;       // bytes for the sender
+    std::string &why;
+};
+using Handler = bool (*)(PrinterState &, Call &);
+
+// The handler of a command word, null for a word the printer does not know.
+Handler find_command(const std::string &name);
+
+// Drawing commands (draw.cpp).
+bool draw_text(PrinterState &p, Call &c);
+bool draw_block(PrinterState &p, Call &c);
+bool draw_barcode(PrinterState &p, Call &c);
+bool draw_qrcode(PrinterState &p, Call &c);
+bool draw_pdf417(PrinterState &p, Call &c);
+bool draw_box(PrinterState &p, Call &c);
+bool start_bitmap(PrinterState &p, Call &c);
+
+}  // namespace moze_vp
