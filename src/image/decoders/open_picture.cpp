@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "os/os_image.h"
-#include "os/posix/picture_posix.h"
+#include "image/decoders/decoders.h"
 
 namespace moze::os {
 

@@ -1,5 +1,6 @@
-// The Linux decoders behind open_picture, one per file format. Each takes
-// an open file positioned at its start and owns it from then on.
+// The decoders behind open_picture where the platform has none (everywhere
+// but Windows), one per file format. Each takes an open file positioned at
+// its start and owns it from then on.
 #pragma once
 
 #include <cstdio>

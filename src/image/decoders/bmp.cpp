@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "os/posix/picture_posix.h"
+#include "image/decoders/decoders.h"
 
 namespace moze::os {
 namespace {

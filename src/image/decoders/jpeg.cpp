@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "os/posix/picture_posix.h"
+#include "image/decoders/decoders.h"
 
 namespace moze::os {
 namespace {
