@@ -2,7 +2,7 @@
 """Compares a built library's export table with the functions the public
 headers declare: nothing missing, nothing decorated, nothing extra. For a
 Windows DLL it also checks the machine type and that only system DLLs are
-imported."""
+imported, and that no name applications already use has gone."""
 import argparse
 import glob
 import os
@@ -14,6 +14,24 @@ SYSTEM_DLLS = {
     "kernel32.dll", "msvcrt.dll", "ws2_32.dll", "setupapi.dll", "winspool.drv",
     "gdiplus.dll", "advapi32.dll", "user32.dll", "gdi32.dll", "ole32.dll",
     "oleaut32.dll", "shell32.dll", "api-ms-win-crt-runtime-l1-1-0.dll",
+}
+
+# Names applications link against: headers may add to them, never drop one.
+KEPT = {
+    "PrinterCreator", "PrinterCreatorS", "PrinterDestroy", "PortOpen", "PortClose", "DirectIO",
+    "WriteData", "ReadData", "ReadDataEOF", "FormatError", "DriverPortOpen",
+    "SendPending", "GetPendingBytes",
+    "KVAD_Setup", "KVAD_ClearBuffer", "KVAD_Print", "KVAD_FormFeed", "KVAD_Feed", "KVAD_Home",
+    "KVAD_Offset", "KVAD_Direction", "KVAD_SetTear", "KVAD_SetRibbon", "KVAD_SetCodePage",
+    "KVAD_Learn", "KVAD_SelfTest", "KVAD_Text", "KVAD_Block", "KVAD_BarCode", "KVAD_QrCode",
+    "KVAD_PDF417", "KVAD_Box", "KVAD_BitMap", "KVAD_GetPrinterStatus", "KVAD_GetSN",
+    "KVAD_GetDllVersion",
+    "moze_io_uri_from_str", "moze_io_uri_to_str", "moze_io_uri_get_str", "moze_io_uri_clear",
+    "moze_io_uri_get_option", "moze_io_port_creator", "moze_io_port_creator2",
+    "moze_io_port_destroy", "moze_io_set_uri", "moze_io_get_uri", "moze_io_open", "moze_io_close",
+    "moze_io_kill", "moze_io_flush", "moze_io_set_timeout", "moze_io_get_timeout", "moze_io_write",
+    "moze_io_read", "moze_io_readexist", "moze_io_control", "moze_io_list_usb",
+    "moze_io_format_error", "moze_io_set_trace_file",
 }
 
 
@@ -81,6 +99,8 @@ def main():
             failures.append(f"file format is not {want}: {fmt.strip()}")
         for dll in sorted(imports - SYSTEM_DLLS):
             failures.append(f"imports a non-system DLL: {dll}")
+    for name in sorted(KEPT - declared):
+        failures.append(f"no longer declared: {name}")
     for name in sorted(declared - exported):
         failures.append(f"declared but not exported: {name}")
     for name in sorted(exported - declared):

@@ -14,7 +14,9 @@
  *
  * Lengths in millimetres are written as whole numbers with "mm". A rotation
  * argument maps 1 -> 90, 2 -> 180, 3 -> 270 degrees and any other value -> 0.
- * Texts are NUL-terminated bytes in the printer's code page, sent unchanged.
+ * Texts are NUL-terminated bytes in the printer's code page, sent unchanged;
+ * a text that holds a carriage return or line feed gives -1, since it would
+ * end the line and run the rest as commands. Nothing is appended or sent then.
  */
 #ifndef MOZELABEL_LABEL_H
 #define MOZELABEL_LABEL_H
@@ -127,7 +129,8 @@ MOZE_API(int) KVAD_SelfTest(Printer *handle);
  * @param[in] rotation      rotation index
  * @param[in] x_multiplier  horizontal magnification
  * @param[in] y_multiplier  vertical magnification
- * @param[in] content       the text, of any length; null gives -1
+ * @param[in] content       the text, of any length, written between double
+ *                          quotes as it is; null, CR or LF gives -1
  * @return 0 or a code.
  */
 MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, int x_multiplier, int y_multiplier,
@@ -147,7 +150,8 @@ MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, i
  * @param[in] y_multiplier  vertical magnification
  * @param[in] spacing       line spacing
  * @param[in] alignment     alignment code
- * @param[in] content       the text, of any length; null gives -1
+ * @param[in] content       the text, of any length, written between double
+ *                          quotes as it is; null, CR or LF gives -1
  * @return 0 or a code.
  */
 MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation,
@@ -169,7 +173,8 @@ MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, i
  * @param[in] rotation  rotation index
  * @param[in] narrow    narrow element width
  * @param[in] wide      wide element width
- * @param[in] content   the data; null gives -1
+ * @param[in] content   the data, written between double quotes as it is;
+ *                      null, CR or LF gives -1
  * @return 0 or a code.
  */
 MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation,
@@ -188,7 +193,7 @@ MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, 
  * @param[in] mask        0 to 8, anything else is written as 7
  * @param[in] content     the data field as the printer expects it, quotes
  *                        included (none are added); 1020 bytes or more give -2;
- *                        null gives -1
+ *                        null, CR or LF gives -1
  * @return 0 or a code.
  */
 MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell_width, int mode, int rotation,
@@ -203,12 +208,37 @@ MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell
  * @param[in] height    symbol area height in dots
  * @param[in] rotation  rotation index
  * @param[in] options   further option fields, written unchanged and followed
- *                      by a comma; empty or null for none
- * @param[in] content   the data; null gives -1
+ *                      by a comma; empty or null for none; CR or LF gives -1
+ * @param[in] content   the data, written between double quotes as it is;
+ *                      null, CR or LF gives -1
  * @return 0 or a code.
  */
 MOZE_API(int) KVAD_PDF417(Printer *handle, int x, int y, int width, int height, int rotation, const char *options,
                           const char *content);
+
+/**
+ * Sends the bytes a failed send left queued (see GetPendingBytes()), within
+ * the port's write timeouts. Use it after -322 instead of repeating the
+ * command: a repeated command goes out behind the queue, so its label would
+ * print twice.
+ *
+ * @param[in] handle  the printer
+ * @return 0 when the queue is empty afterwards (at once when it was empty);
+ *         -6; -309 when the port is not open; else the write's code, with
+ *         the bytes that did not go out still queued.
+ */
+MOZE_API(int) SendPending(Printer *handle);
+
+/**
+ * Tells how many bytes are queued: left by a failed send, or by KVAD_Setup()
+ * stopping at a bad argument. They go out in front of the next command, or
+ * with SendPending(). PortClose() does not send them.
+ *
+ * @param[in]  handle  the printer; its port need not be open
+ * @param[out] count   receives the number of queued bytes
+ * @return 0; -6 for an invalid handle; -1 for a null @p count.
+ */
+MOZE_API(int) GetPendingBytes(Printer *handle, int *count);
 
 /**
  * Asks for the printer's status byte (ESC ! ?), waits 100 ms and reads one byte.

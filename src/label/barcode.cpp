@@ -40,7 +40,7 @@ MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, 
     LabelContext *context = handle->context;
     rc = check_label_model(context);
     if (rc == 0 && static_cast<unsigned>(type) >= kBarcodeTypeCount) rc = -1;
-    if (rc == 0 && content == nullptr) rc = -1;
+    if (rc == 0) rc = check_line_text(content);
     if (rc == 0) {
         rc = append_line(context, "BARCODE %d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, kBarcodeTypes[type],
                          height, readable != 0 ? 1 : 0, rotation_degrees(rotation), narrow, wide, content);
@@ -54,7 +54,7 @@ MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell
     if (rc != 0) return rc;
     LabelContext *context = handle->context;
     rc = check_label_model(context);
-    if (rc == 0 && content == nullptr) rc = -1;
+    if (rc == 0) rc = check_line_text(content);
     if (rc == 0 && std::strlen(content) >= kQrContentLimit) rc = -2;
     if (rc == 0 && static_cast<unsigned>(cell_width - 1) > 9u) rc = -1;
     if (rc == 0) {
@@ -72,7 +72,9 @@ MOZE_API(int) KVAD_PDF417(Printer *handle, int x, int y, int width, int height, 
     if (rc != 0) return rc;
     LabelContext *context = handle->context;
     rc = check_label_model(context);
-    if (rc == 0 && content == nullptr) rc = -1;
+    if (rc == 0) rc = check_line_text(content);
+    // The options go into the line as they are, so they obey the same rule.
+    if (rc == 0 && options != nullptr) rc = check_line_text(options);
     if (rc == 0) {
         // The option field is the options and one comma, or nothing.
         const bool has_options = options != nullptr && options[0] != '\0';

@@ -59,6 +59,11 @@ int reserve_for_content(LabelContext *context, std::size_t content_length) {
     return GrowCommandBuffer(context, needed);
 }
 
+int check_line_text(const char *text) {
+    if (text == nullptr) return -1;
+    return std::strpbrk(text, "\r\n") != nullptr ? -1 : 0;
+}
+
 int begin_content_command(Printer *printer, const char *content) {
     const int rc = check_command_printer(printer);
     if (rc != 0) return rc;

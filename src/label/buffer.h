@@ -54,6 +54,11 @@ int GrowCommandBuffer(LabelContext *context, std::size_t needed);
 // append_line makes its own room.
 int reserve_for_content(LabelContext *context, std::size_t content_length);
 
+// The argument check of a caller's text that goes into a line: -1 for a
+// null text or one holding CR or LF, which would end the line early and let
+// the rest of the text run as commands of its own; else 0.
+int check_line_text(const char *text);
+
 // Steps 1 and 2 of a command that carries a caller's text: the printer
 // checks, then the content's room step (a null content takes none; the
 // command refuses it after the model check).

@@ -47,7 +47,7 @@ MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, i
     if (rc != 0) return rc;
     LabelContext *context = handle->context;
     rc = check_label_model(context);
-    if (rc == 0 && content == nullptr) rc = -1;
+    if (rc == 0) rc = check_line_text(content);
     if (rc == 0) {
         rc = append_line(context, "TEXT %d,%d,\"%s\",%d,%d,%d,\"%s\"\r\n", x, y, text_font(font).text,
                          rotation_degrees(rotation), x_multiplier, y_multiplier, content);
@@ -61,7 +61,7 @@ MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, i
     if (rc != 0) return rc;
     LabelContext *context = handle->context;
     rc = check_label_model(context);
-    if (rc == 0 && content == nullptr) rc = -1;
+    if (rc == 0) rc = check_line_text(content);
     if (rc == 0) {
         rc = append_line(context, "BLOCK %d,%d,%d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, width, height,
                          block_font(font).text, rotation_degrees(rotation), x_multiplier, y_multiplier, spacing,

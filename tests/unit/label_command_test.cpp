@@ -318,6 +318,60 @@ TEST(FailedSend, APartialWriteIsNotRepeated) {
     EXPECT_EQ(port.writes[1], "D 4\r\nDENSITY 8\r\nGAP 3mm,0mm\r\nPRINT 1,1\r\n");
 }
 
+TEST(PendingBytes, CountedAndSentOnTheirOwn) {
+    FakePort port;
+    auto printer = printer_on(port, "ML-310");
+    int count = -5;
+    ASSERT_EQ(GetPendingBytes(printer.get(), &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(SendPending(printer.get()), 0);  // nothing queued: no write at all
+    EXPECT_TRUE(port.writes.empty());
+
+    // 40 bytes: 20 go out before the write times out, then 15 of the rest
+    // before the first send of the queue fails too.
+    port.write_results = {-322, -322};
+    port.write_sent_on_failure = {20, 15};
+    ASSERT_EQ(KVAD_Setup(printer.get(), 60, 40, 4, 8, 1, 3, 0), -322);
+    const std::string all = "SIZE 60mm,40mm\r\nSPEED 4\r\nDENSITY 8\r\nGAP 3mm,0mm\r\n";
+    ASSERT_EQ(GetPendingBytes(printer.get(), &count), 0);
+    EXPECT_EQ(count, static_cast<int>(all.size()) - 20);
+    EXPECT_EQ(SendPending(printer.get()), -322);
+    ASSERT_EQ(GetPendingBytes(printer.get(), &count), 0);
+    EXPECT_EQ(count, static_cast<int>(all.size()) - 35);
+    EXPECT_EQ(SendPending(printer.get()), 0);
+    ASSERT_EQ(GetPendingBytes(printer.get(), &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(port.wire, all);
+    ASSERT_EQ(port.writes.size(), 3u);
+    EXPECT_EQ(port.writes[2], all.substr(35));
+    EXPECT_EQ(SendPending(printer.get()), 0);
+    EXPECT_EQ(port.writes.size(), 3u);
+}
+
+TEST(PendingBytes, ChecksComeFirst) {
+    int count = 7;
+    EXPECT_EQ(SendPending(nullptr), -6);
+    EXPECT_EQ(GetPendingBytes(nullptr, &count), -6);
+    EXPECT_EQ(count, 7);
+    FakePort port;
+    auto printer = printer_on(port, "ML-310");
+    EXPECT_EQ(GetPendingBytes(printer.get(), nullptr), -1);
+    printer->signature = 0;
+    EXPECT_EQ(GetPendingBytes(printer.get(), &count), -6);
+    EXPECT_EQ(SendPending(printer.get()), -6);
+    printer->signature = moze::kPrinterSignature;
+
+    // A closed port keeps its queue: it is counted, and not sent.
+    port.write_results = {-322};
+    ASSERT_EQ(KVAD_Home(printer.get()), -322);
+    printer->port_open = false;
+    EXPECT_EQ(SendPending(printer.get()), -309);
+    ASSERT_EQ(GetPendingBytes(printer.get(), &count), 0);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(port.writes.size(), 1u);
+    printer->port_open = true;
+}
+
 TEST(FailedSend, ALineLeftBySetupGoesOutWithTheNextCommand) {
     FakePort port;
     auto printer = printer_on(port, "ML-310");
@@ -326,6 +380,52 @@ TEST(FailedSend, ALineLeftBySetupGoesOutWithTheNextCommand) {
     EXPECT_EQ(KVAD_ClearBuffer(printer.get()), 0);
     ASSERT_EQ(port.writes.size(), 1u);
     EXPECT_EQ(port.writes[0], "SIZE 60mm,40mm\r\nCLS\r\n");
+}
+
+// A line break inside a caller's text would end the command's line early
+// and run the rest as commands ("...\r\nPRINT 1,3"). Every command that
+// carries text refuses it, and whatever was already waiting stays as it was.
+struct TextCommand {
+    const char *name;
+    std::function<int(Printer *, const char *)> call;
+};
+
+// clang-format off
+const TextCommand kTextCommands[] = {
+    {"text", [](Printer *p, const char *t) { return KVAD_Text(p, 1, 1, 1, 0, 1, 1, t); }},
+    {"block", [](Printer *p, const char *t) { return KVAD_Block(p, 1, 1, 100, 100, 1, 0, 1, 1, 0, 0, t); }},
+    {"barcode", [](Printer *p, const char *t) { return KVAD_BarCode(p, 1, 1, 0, 50, 1, 0, 2, 2, t); }},
+    {"qrcode", [](Printer *p, const char *t) { return KVAD_QrCode(p, 1, 1, 0, 4, 0, 0, 1, 0, t); }},
+    {"pdf417", [](Printer *p, const char *t) { return KVAD_PDF417(p, 1, 1, 400, 200, 0, "E3", t); }},
+    {"pdf417_options", [](Printer *p, const char *t) { return KVAD_PDF417(p, 1, 1, 400, 200, 0, t, "ABC"); }},
+};
+// clang-format on
+
+TEST(ContentLineBreaks, AreRefusedWithNothingAppendedOrSent) {
+    const std::string waiting = "SIZE 60mm,40mm\r\n";  // left by an earlier failure
+    for (const TextCommand &command : kTextCommands) {
+        for (const char *brk : {"\r", "\n", "\r\n"}) {
+            const std::string texts[] = {std::string(brk) + "PRINT 1,3", std::string("12") + brk + "PRINT 1,3",
+                                         std::string("123") + brk};
+            for (const std::string &text : texts) {
+                SCOPED_TRACE(std::string(command.name) + " with \"" + text + "\"");
+                FakePort port;
+                auto printer = printer_on(port, "ML-310");
+                ASSERT_EQ(moze::append_bytes(printer->context, waiting.data(), waiting.size()), 0);
+                EXPECT_EQ(command.call(printer.get(), text.c_str()), -1);
+                EXPECT_TRUE(port.writes.empty());
+                EXPECT_EQ(pending(printer.get()), waiting);
+            }
+        }
+        // The same command with a clean text goes out behind the waiting bytes.
+        FakePort port;
+        auto printer = printer_on(port, "ML-310");
+        ASSERT_EQ(moze::append_bytes(printer->context, waiting.data(), waiting.size()), 0);
+        EXPECT_EQ(command.call(printer.get(), "12\t\"3"), 0) << command.name;
+        ASSERT_EQ(port.writes.size(), 1u) << command.name;
+        EXPECT_EQ(port.writes[0].rfind(waiting, 0), 0u) << command.name;
+        EXPECT_EQ(pending(printer.get()), "") << command.name;
+    }
 }
 
 TEST(RoomSteps, FixedCommandGrowsOnlyWhenFewerThan32AreFree) {

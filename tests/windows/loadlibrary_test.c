@@ -5,6 +5,8 @@
 #include <windows.h>
 
 typedef int(__cdecl *format_error_fn)(int, int, char *, int, int);
+typedef int(__cdecl *send_pending_fn)(void *);
+typedef int(__cdecl *pending_bytes_fn)(void *, int *);
 
 int main(void) {
     HMODULE dll = LoadLibraryA("mozelabel.dll");
@@ -32,6 +34,17 @@ int main(void) {
     result = format_error(-2, 9, buffer, 0, 59);
     if (result != -2 || buffer[0] != '\0' || buffer[58] != '\0') {
         printf("FormatError(-2) into 59 bytes gave %d\n", result);
+        return 1;
+    }
+    send_pending_fn send_pending = (send_pending_fn)(void (*)(void))GetProcAddress(dll, "SendPending");
+    pending_bytes_fn pending_bytes = (pending_bytes_fn)(void (*)(void))GetProcAddress(dll, "GetPendingBytes");
+    if (!send_pending || !pending_bytes) {
+        printf("GetProcAddress(SendPending / GetPendingBytes) failed: %lu\n", (unsigned long)GetLastError());
+        return 1;
+    }
+    int count = 5;
+    if (send_pending(NULL) != -6 || pending_bytes(NULL, &count) != -6 || count != 5) {
+        printf("SendPending / GetPendingBytes on a null handle did not give -6\n");
         return 1;
     }
     FreeLibrary(dll);

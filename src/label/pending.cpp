@@ -1,0 +1,23 @@
+// The bytes a failed send left in the command buffer: how many there are,
+// and sending them on their own.
+#include "label/buffer.h"
+#include "mozelabel/label.h"
+
+using namespace moze;
+
+MOZE_API(int) SendPending(Printer *handle) {
+    const int rc = check_command_printer(handle);
+    if (rc != 0) return rc;
+    // An empty queue is done: no write, so no probe or reconnect either.
+    if (handle->context->buffer.length == 0) return 0;
+    return SendCommandBuffer(handle);
+}
+
+MOZE_API(int) GetPendingBytes(Printer *handle, int *count) {
+    if (!valid_printer(handle)) return -6;
+    if (count == nullptr) return -1;
+    // Counted with the port closed too, so that a caller can see what a
+    // close would leave unsent.
+    *count = handle->context->buffer.length;
+    return 0;
+}
