@@ -16,7 +16,7 @@ int file_port_destroy(moze_io_backend *backend);
 
 // Serial (type 0).
 int SerialCreator(moze_io_backend **out);
-int SerialDestory(moze_io_backend *backend);
+int SerialDestroy(moze_io_backend *backend);
 
 // Network (type 3).
 int net_backend_create(moze_io_backend **out);

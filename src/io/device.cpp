@@ -74,6 +74,18 @@ int deliver(const unsigned char *own, int received, unsigned char *position, int
 
 moze::DeviceCalls &moze::device_calls() { return g_calls; }
 
+// Negative values reach the handle as the unsigned values they stand for
+// (-1 is MAXDWORD).
+moze::os::CommTimeouts moze::comm_timeouts(const moze_io_timeout &t) {
+    moze::os::CommTimeouts c;
+    c.read_interval = static_cast<std::uint32_t>(t.read_interval);
+    c.read_multiplier = static_cast<std::uint32_t>(t.read_multiplier);
+    c.read_constant = static_cast<std::uint32_t>(t.read_constant);
+    c.write_multiplier = static_cast<std::uint32_t>(t.write_multiplier);
+    c.write_constant = static_cast<std::uint32_t>(t.write_constant);
+    return c;
+}
+
 void DevInit(moze_io_device *state, unsigned char kind) {
     if (!state) return;
     *state = moze_io_device{};
@@ -85,10 +97,11 @@ void DevInit(moze_io_device *state, unsigned char kind) {
     state->handle = moze::os::kNoFile;
     state->kind = kind;
     state->overlapped = false;
+    state->create = false;
     state->active_request = nullptr;
 }
 
-int dev_check(const moze_io_device *state) {
+int moze::device_check(const moze_io_device *state) {
     if (!state) return -308;
     if (!state->uri_set) return -301;
     if (!state->opened) return -309;
@@ -100,7 +113,8 @@ int DEV_OPEN(moze_io_device *state) {
     // A second open would lose the first handle.
     if (state->opened) return -310;
     moze::os::FileHandle handle = moze::os::kNoFile;
-    const int error = moze::os::file_open(state->device_path, state->overlapped, &handle);
+    const int error = state->create ? moze::os::file_create(state->device_path, &handle)
+                                    : moze::os::file_open(state->device_path, state->overlapped, &handle);
     if (error != 0) return error;
     state->handle = handle;
     state->opened = true;
@@ -119,7 +133,7 @@ int DEV_CLOSE(moze_io_device *state) {
 }
 
 int DevKill(moze_io_device *state) {
-    const int check = dev_check(state);
+    const int check = moze::device_check(state);
     if (check != 0) return check;
     moze::io_lock();
     state->killed = true;
@@ -128,30 +142,18 @@ int DevKill(moze_io_device *state) {
     return 0;
 }
 
-int DevFlush(moze_io_device *state) { return dev_check(state); }
+int DevFlush(moze_io_device *state) { return moze::device_check(state); }
 
 int DevSetTimeout(moze_io_device *state, moze_io_timeout timeouts) {
     if (!state) return 0;
     state->timeouts = timeouts;
     if (state->opened) {
-        // Negative values reach the handle as the unsigned values they
-        // stand for (-1 is MAXDWORD). Handles that take no timeouts refuse
-        // them, which is no failure here.
+        // Handles that take no timeouts refuse them, which is no failure
+        // here.
+        const moze::os::CommTimeouts t = moze::comm_timeouts(timeouts);
         if (is_serial(state)) {
-            moze::os::SerialTimeouts t;
-            t.read_interval = static_cast<std::uint32_t>(timeouts.read_interval);
-            t.read_multiplier = static_cast<std::uint32_t>(timeouts.read_multiplier);
-            t.read_constant = static_cast<std::uint32_t>(timeouts.read_constant);
-            t.write_multiplier = static_cast<std::uint32_t>(timeouts.write_multiplier);
-            t.write_constant = static_cast<std::uint32_t>(timeouts.write_constant);
             moze::os::serial_set_timeouts(state->handle, t);
         } else {
-            moze::os::FileTimeouts t;
-            t.read_interval = static_cast<std::uint32_t>(timeouts.read_interval);
-            t.read_multiplier = static_cast<std::uint32_t>(timeouts.read_multiplier);
-            t.read_constant = static_cast<std::uint32_t>(timeouts.read_constant);
-            t.write_multiplier = static_cast<std::uint32_t>(timeouts.write_multiplier);
-            t.write_constant = static_cast<std::uint32_t>(timeouts.write_constant);
             moze::os::file_set_timeouts(state->handle, t);
         }
     }
@@ -232,7 +234,7 @@ int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int lengt
 
 int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int count, int *written) {
     moze::os::set_last_error(0);
-    const int check = dev_check(state);
+    const int check = moze::device_check(state);
     if (check != 0) return check;
     if (offset < 0 || count < 0 || (!buffer && count > 0)) return -1;
 
@@ -413,7 +415,7 @@ int read_polling(moze_io_device *state, unsigned char *position, int count, int 
 }  // namespace
 
 int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count, int *read) {
-    const int check = dev_check(state);
+    const int check = moze::device_check(state);
     if (check != 0) return check;
     if (offset < 0 || count < 0 || (!buffer && count > 0)) return -1;
     moze::os::set_last_error(0);
@@ -437,7 +439,7 @@ int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count,
 
 int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int length, int *read) {
     moze::os::set_last_error(0);
-    const int check = dev_check(state);
+    const int check = moze::device_check(state);
     if (check != 0) return check;
     if (offset < 0 || length < 0 || offset > length || (!buffer && length > 0)) return -1;
     const int room = length - offset;

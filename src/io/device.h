@@ -37,17 +37,20 @@ struct moze_io_device {
     moze::os::FileHandle handle; // os::kNoFile while closed
     unsigned char kind;          // kDeviceSerial, kDevicePath, kDeviceUsb
     bool overlapped;             // cancelable open and transfers
+    bool create;                 // DEV_OPEN creates or truncates the file
     // The cancelable request in flight, so that a kill from another thread
     // can cancel it at once. Guarded by io_lock.
     moze::os::FileRequest *active_request;
 };
 
-// Sets every field to its default, with the given kind; overlapped false.
+// Sets every field to its default, with the given kind; overlapped and
+// create false.
 void DevInit(moze_io_device *state, unsigned char kind);
 
 // Opens device_path read/write, exclusively, cancelable when overlapped is
-// set. -301 for a null state or no URI, -310 when already open (the open
-// file is kept), else 0 or the system's code.
+// set; with create set, creates or truncates it for writing instead. -301
+// for a null state or no URI, -310 when already open (the open file is
+// kept), else 0 or the system's code.
 int DEV_OPEN(moze_io_device *state);
 
 // Closes the file if one is open. Always 0; the killed flag stays.
@@ -96,17 +99,19 @@ int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int lengt
 // The killed flag, read under io_lock. False for a null state.
 bool DevIsKilled(moze_io_device *state);
 
-// The checks at the head of the transfers: -308, -301, -309 or 0.
-int dev_check(const moze_io_device *state);
-
 namespace moze {
 
-// set_uri and get_uri of the device-path backend, for any backend whose
-// state begins with a moze_io_device. set_uri parses uri (-1 or -301 when
-// it does not parse), takes its device part as the device path and keeps
-// the canonical text; an open file stays open. get_uri copies that text
-// ("" before any set_uri) with its NUL and stores its length; -2 when the
-// buffer is null or too small.
+// The first five timeouts as the system's handles take them.
+os::CommTimeouts comm_timeouts(const moze_io_timeout &timeouts);
+
+// The checks at the head of the transfers: -308, -301, -309 or 0.
+int device_check(const moze_io_device *state);
+
+// set_uri and get_uri of a backend whose state begins with a
+// moze_io_device. set_uri parses uri (-1 or -301 when it does not parse),
+// takes its device part as the device path and keeps the canonical text;
+// an open file stays open. get_uri gives the kept text back by
+// copy_kept_uri's rule (io/backend.h).
 int device_set_uri(moze_io_device *state, const char *uri);
 int device_get_uri(const moze_io_device *state, char *buffer, int size, int *length);
 

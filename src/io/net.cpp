@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "io/backend.h"
 #include "io/result_codes.h"
@@ -141,26 +140,12 @@ int NetSetUri(void *state, const char *uri_text) {
     std::free(net->address);
     net->address = copy;
     net->port = net_port_number(moze_io_uri_get_option(&uri, "port"));
-    std::memset(net->uri, 0, sizeof net->uri);
-    moze_io_uri_to_str(&uri, net->uri, 255);
-    net->uri_set = true;
-    return 0;
+    return keep_uri(uri, net->uri, &net->uri_set);
 }
 
-// The buffer should hold 255 bytes; a shorter one gets the URI if it fits,
-// and -2 otherwise, never a write past its end. The length is optional.
 int NetGetUri(void *state, char *buffer, int size, int *length) {
     const moze_io_net *net = net_of(state);
-    if (!buffer || size < 1) return kErrNoBuffer;
-    const int used = net->uri_set ? static_cast<int>(std::strlen(net->uri)) : 0;
-    if (size < 255 && used + 1 > size) {
-        buffer[0] = '\0';
-        if (length) *length = 0;
-        return kErrNoBuffer;
-    }
-    std::memcpy(buffer, net->uri, size < 255 ? static_cast<std::size_t>(used + 1) : 255u);
-    if (length) *length = used;
-    return 0;
+    return copy_kept_uri(net->uri_set, net->uri, buffer, size, length);
 }
 
 int NetPortOpen(void *state) {
@@ -330,8 +315,10 @@ int NetReadExist(void *state, unsigned char *buffer, int offset, int length, int
     return 0;
 }
 
-int NetControl(void *, int, int, const unsigned char *, int, unsigned char *, int, int *) {
-    return kErrNotImplemented;
+void net_release(moze_io_net *net) {
+    close_socket(net, os::kShutReceive);
+    if (net->net_started) os::net_cleanup();
+    std::free(net->address);
 }
 
 }  // namespace
@@ -368,42 +355,12 @@ int net_isconnected(os::Socket s, bool *writable) {
 }
 
 int net_backend_create(moze_io_backend **out) {
-    if (!out) return kErrParameter;
-    moze_io_backend *backend = new (std::nothrow) moze_io_backend{};
-    if (!backend) return kErrNoBuffer;
-    moze_io_net *net = new (std::nothrow) moze_io_net{};
-    if (!net) {
-        delete backend;
-        return kErrNoBuffer;
-    }
-    backend->state = net;
-    backend->set_uri = NetSetUri;
-    backend->get_uri = NetGetUri;
-    backend->open = NetPortOpen;
-    backend->close = NetPortClose;
-    backend->kill = NetKill;
-    backend->flush = NetFlush;
-    backend->set_timeout = NetSetTimeout;
-    backend->get_timeout = NetGetTimeout;
-    backend->write = NetWrite;
-    backend->read = NetRead;
-    backend->readexist = NetReadExist;
-    backend->control = NetControl;
-    *out = backend;
-    return 0;
+    const moze_io_backend slots = {nullptr,        NetSetUri,     NetGetUri,     NetPortOpen, NetPortClose,
+                                   NetKill,        NetFlush,      NetSetTimeout, NetGetTimeout,
+                                   NetWrite,       NetRead,       NetReadExist,  no_control};
+    return create_backend<moze_io_net>(out, slots, nullptr);
 }
 
-int net_backend_destroy(moze_io_backend *backend) {
-    if (!backend) return 0;
-    moze_io_net *net = net_of(backend->state);
-    if (net) {
-        close_socket(net, os::kShutReceive);
-        if (net->net_started) os::net_cleanup();
-        std::free(net->address);
-        delete net;
-    }
-    delete backend;
-    return 0;
-}
+int net_backend_destroy(moze_io_backend *backend) { return destroy_backend<moze_io_net>(backend, net_release); }
 
 }  // namespace moze

@@ -1,7 +1,6 @@
 #include "io/serial.h"
 
 #include <cstring>
-#include <new>
 
 #include "io/backend.h"
 #include "io/result_codes.h"
@@ -22,33 +21,29 @@ constexpr AcceptedRate kAcceptedRates[] = {
 
 // readexist waits this little for what has arrived: 5 ms after the last
 // byte, (room + 10) ms when nothing comes.
-constexpr std::uint32_t kExistInterval = 5;
-constexpr std::uint32_t kExistMultiplier = 1;
-constexpr std::uint32_t kExistConstant = 10;
+constexpr os::CommTimeouts kExistTimeouts = {5, 1, 10, 0, 0};
 
 moze_io_serial *serial_of(void *state) { return static_cast<moze_io_serial *>(state); }
 
-std::uint32_t as_ms(int value) { return static_cast<std::uint32_t>(value); }
-
-// Reads the line's timeouts, changes the read members and, when given, the
-// write members, and applies them: -312 / -313 as SetupSerial reports them.
-int apply_timeouts(os::FileHandle line, std::uint32_t read_interval, std::uint32_t read_multiplier,
-                   std::uint32_t read_constant, const moze_io_timeout *write) {
-    os::SerialTimeouts t;
+// Reads the line's timeouts, puts in the read members of wanted and, with
+// with_write, its write members, and applies them: -312 / -313 as
+// SetupSerial reports them.
+int apply_timeouts(os::FileHandle line, const os::CommTimeouts &wanted, bool with_write) {
+    os::CommTimeouts t;
     if (os::serial_get_timeouts(line, &t) != 0) return kErrCommStateRead;
-    t.read_interval = read_interval;
-    t.read_multiplier = read_multiplier;
-    t.read_constant = read_constant;
-    if (write) {
-        t.write_multiplier = as_ms(write->write_multiplier);
-        t.write_constant = as_ms(write->write_constant);
+    t.read_interval = wanted.read_interval;
+    t.read_multiplier = wanted.read_multiplier;
+    t.read_constant = wanted.read_constant;
+    if (with_write) {
+        t.write_multiplier = wanted.write_multiplier;
+        t.write_constant = wanted.write_constant;
     }
     if (os::serial_set_timeouts(line, t) != 0) return kErrCommStateApply;
     return 0;
 }
 
 int apply_own_timeouts(os::FileHandle line, const moze_io_timeout &t) {
-    return apply_timeouts(line, as_ms(t.read_interval), as_ms(t.read_multiplier), as_ms(t.read_constant), &t);
+    return apply_timeouts(line, comm_timeouts(t), true);
 }
 
 }  // namespace
@@ -110,33 +105,10 @@ int SerialSetUri(void *state, const char *uri) {
     // leaves the previous one in force.
     char path[sizeof s->device.device_path];
     if (!os::serial_device_path(parsed.device ? parsed.device : "", path, sizeof path)) return kErrSetting;
-    char text[sizeof s->device.uri];
-    std::memset(text, 0, sizeof text);
-    if (moze_io_uri_to_str(&parsed, text, 255) != 0) return kErrSetting;
-
+    const int kept = keep_uri(parsed, s->device.uri, &s->device.uri_set);
+    if (kept != 0) return kept;
     s->baud_rate = rate;
     std::memcpy(s->device.device_path, path, sizeof path);
-    std::memcpy(s->device.uri, text, sizeof text);
-    s->device.uri_set = true;
-    return 0;
-}
-
-int SerialGetUri(void *state, char *buffer, int size, int *length) {
-    const moze_io_serial *s = serial_of(state);
-    if (!buffer || size < 1) return kErrNoBuffer;
-    const bool set = s && s->device.uri_set;
-    const int used = set ? static_cast<int>(std::strlen(s->device.uri)) : 0;
-    if (used + 1 > size) {
-        buffer[0] = '\0';
-        if (length) *length = 0;
-        return kErrNoBuffer;
-    }
-    if (set) {
-        std::memcpy(buffer, s->device.uri, static_cast<std::size_t>(size < 255 ? used + 1 : 255));
-    } else {
-        buffer[0] = '\0';
-    }
-    if (length) *length = used;
     return 0;
 }
 
@@ -157,12 +129,6 @@ int SerialOpen(void *state) {
     return rc;
 }
 
-int SerialClose(void *state) { return DEV_CLOSE(state ? &serial_of(state)->device : nullptr); }
-
-int SerialKill(void *state) { return DevKill(state ? &serial_of(state)->device : nullptr); }
-
-int SerialFlush(void *state) { return DevFlush(state ? &serial_of(state)->device : nullptr); }
-
 int SerialSetTimeout(void *state, moze_io_timeout timeouts) {
     moze_io_serial *s = serial_of(state);
     const int rc = DevSetTimeout(s ? &s->device : nullptr, timeouts);
@@ -170,68 +136,36 @@ int SerialSetTimeout(void *state, moze_io_timeout timeouts) {
     return rc;
 }
 
-int SerialGetTimeout(void *state, moze_io_timeout *timeouts) {
-    return DevGetTimeout(state ? &serial_of(state)->device : nullptr, timeouts);
-}
-
-int SerialWrite(void *state, const unsigned char *buffer, int offset, int count, int *written) {
-    return DevWrite(state ? &serial_of(state)->device : nullptr, buffer, offset, count, written);
-}
-
-int SerialRead(void *state, unsigned char *buffer, int offset, int count, int *read) {
-    return DevRead(state ? &serial_of(state)->device : nullptr, buffer, offset, count, read);
-}
-
 int SerialReadExist(void *state, unsigned char *buffer, int offset, int length, int *read) {
     moze_io_serial *s = serial_of(state);
     const bool open = s && s->device.opened && s->device.handle != os::kNoFile;
     // The short timeouts hold for this call only; failures to change them
     // leave the port's own, which still bound the read.
-    if (open) apply_timeouts(s->device.handle, kExistInterval, kExistMultiplier, kExistConstant, nullptr);
+    if (open) apply_timeouts(s->device.handle, kExistTimeouts, false);
     const int rc = DevReadExist(s ? &s->device : nullptr, buffer, offset, length, read);
     if (open) apply_own_timeouts(s->device.handle, s->device.timeouts);
     return rc;
 }
 
-int SerialControl(void *, int, int, const unsigned char *, int, unsigned char *, int, int *) {
-    return kErrNotImplemented;
-}
+namespace {
 
-int SerialCreator(moze_io_backend **out) {
-    if (!out) return kErrNoBuffer;
-    moze_io_backend *backend = new (std::nothrow) moze_io_backend{};
-    if (!backend) return kErrNoBuffer;
-    moze_io_serial *s = new (std::nothrow) moze_io_serial{};
-    if (!s) {
-        delete backend;
-        return kErrNoBuffer;
-    }
+void serial_init(moze_io_serial *s) {
     DevInit(&s->device, kDeviceSerial);
-    s->device.overlapped = false;
     s->baud_rate = 0;
     s->auto_write_timeout = 1;
-    backend->state = s;
-    backend->set_uri = SerialSetUri;
-    backend->get_uri = SerialGetUri;
-    backend->open = SerialOpen;
-    backend->close = SerialClose;
-    backend->kill = SerialKill;
-    backend->flush = SerialFlush;
-    backend->set_timeout = SerialSetTimeout;
-    backend->get_timeout = SerialGetTimeout;
-    backend->write = SerialWrite;
-    backend->read = SerialRead;
-    backend->readexist = SerialReadExist;
-    backend->control = SerialControl;
-    *out = backend;
-    return 0;
 }
 
-int SerialDestory(moze_io_backend *backend) {
-    if (!backend) return 0;
-    delete serial_of(backend->state);
-    delete backend;
-    return 0;
+}  // namespace
+
+int SerialCreator(moze_io_backend **out) {
+    moze_io_backend slots = device_slots();
+    slots.set_uri = SerialSetUri;
+    slots.open = SerialOpen;
+    slots.set_timeout = SerialSetTimeout;
+    slots.readexist = SerialReadExist;
+    return create_backend(out, slots, serial_init);
 }
+
+int SerialDestroy(moze_io_backend *backend) { return destroy_backend<moze_io_serial>(backend); }
 
 }  // namespace moze

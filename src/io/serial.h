@@ -35,21 +35,24 @@ int serial_write_constant(int send_chunk, int baud_rate);
 // purge fails.
 int SetupSerial(os::FileHandle line, int baud_rate, const moze_io_timeout &timeouts, int queue_size);
 
+// The record: the device-file slots (io/backend.h), with these four in
+// place of the defaults. The others (get_uri, close, kill, flush,
+// get_timeout, write, read, control) are exactly the device-file layer's.
 int SerialCreator(moze_io_backend **out);
-int SerialDestory(moze_io_backend *backend);
+int SerialDestroy(moze_io_backend *backend);
 
+// Needs a "baudrate" option of an accepted rate (-301 without, -351 for
+// another); the path is the system's for the device part. A refused URI
+// leaves the previous one in force.
 int SerialSetUri(void *state, const char *uri);
-int SerialGetUri(void *state, char *buffer, int size, int *length);
+// Derives the write constant from the rate while the automatic write
+// timeout is on, opens, and sets the line up; a line that cannot be set up
+// is closed again.
 int SerialOpen(void *state);
-int SerialClose(void *state);
-int SerialKill(void *state);
-int SerialFlush(void *state);
+// The device-file set_timeout, then the automatic write timeout ends.
 int SerialSetTimeout(void *state, moze_io_timeout timeouts);
-int SerialGetTimeout(void *state, moze_io_timeout *timeouts);
-int SerialWrite(void *state, const unsigned char *buffer, int offset, int count, int *written);
-int SerialRead(void *state, unsigned char *buffer, int offset, int count, int *read);
+// The device-file readexist under short read timeouts, then the port's own
+// timeouts again.
 int SerialReadExist(void *state, unsigned char *buffer, int offset, int length, int *read);
-int SerialControl(void *state, int id, int value, const unsigned char *in, int in_length, unsigned char *out,
-                  int out_size, int *out_length);
 
 }  // namespace moze

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "io/backend.h"
 #include "io/backends.h"
@@ -41,13 +40,6 @@ struct UsbState {
 UsbState *usb(void *state) { return static_cast<UsbState *>(state); }
 moze_io_device *dev(void *state) { return &usb(state)->device; }
 
-int check(const moze_io_device *device) {
-    if (!device) return -308;
-    if (!device->uri_set) return -301;
-    if (!device->opened) return -309;
-    return 0;
-}
-
 // A buffer, count or offset that would reach outside the caller's buffer.
 bool bad_range(const unsigned char *buffer, int offset, int count) {
     return offset < 0 || count < 0 || (!buffer && (count > 0 || offset > 0));
@@ -71,26 +63,13 @@ int usb_set_uri(void *state, const char *uri) {
         if (std::strlen(value) > kFieldSize - 1) return -301;
         std::strcpy(location ? s->location : s->portnum, value);
     }
-    char canonical[kFieldSize] = {};
-    moze_io_uri_to_str(&parsed, canonical, kFieldSize - 1);
-    std::memcpy(s->device.uri, canonical, sizeof canonical);
-    s->device.uri_set = true;
-    return 0;
+    return keep_uri(parsed, s->device.uri, &s->device.uri_set);
 }
 
+// Unlike the other backends, the whole buffer is cleared first.
 int usb_get_uri(void *state, char *buffer, int size, int *length) {
-    UsbState *s = usb(state);
-    if (length) *length = 0;
-    if (!s) return -308;
-    if (!buffer || size <= 0) return -2;
-    std::memset(buffer, 0, static_cast<std::size_t>(size));
-    if (!s->device.uri_set) return 0;
-    const int text_length = static_cast<int>(std::strlen(s->device.uri));
-    // A buffer too small for the text and its NUL gets nothing, not a cut URI.
-    if (text_length >= size) return -2;
-    std::memcpy(buffer, s->device.uri, static_cast<std::size_t>(text_length));
-    if (length) *length = text_length;
-    return 0;
+    if (buffer && size > 0) std::memset(buffer, 0, static_cast<std::size_t>(size));
+    return device_get_uri(dev(state), buffer, size, length);
 }
 
 // Chooses the device and stores its path. A failed search leaves the path.
@@ -141,10 +120,6 @@ int usb_kill(void *state) {
     if (result == 0 && usb(state)->link) os::usb_link_cancel(usb(state)->link);
     return result;
 }
-
-int usb_flush(void *state) { return DevFlush(dev(state)); }
-int usb_set_timeout(void *state, moze_io_timeout timeouts) { return DevSetTimeout(dev(state), timeouts); }
-int usb_get_timeout(void *state, moze_io_timeout *timeouts) { return DevGetTimeout(dev(state), timeouts); }
 
 std::int64_t budget(int count, int multiplier, int constant) {
     return static_cast<std::int64_t>(count) * multiplier + constant;
@@ -282,7 +257,7 @@ int link_readexist(UsbState *s, unsigned char *buffer, int offset, int room, int
 int usb_write(void *state, const unsigned char *buffer, int offset, int count, int *written) {
     UsbState *s = usb(state);
     if (!s || !s->link) return DevWrite(dev(state), buffer, offset, count, written);
-    const int checked = check(&s->device);
+    const int checked = device_check(&s->device);
     if (checked != 0) return checked;
     if (bad_range(buffer, offset, count)) return -1;
     int total = 0;
@@ -297,7 +272,7 @@ int usb_read(void *state, unsigned char *buffer, int offset, int count, int *rea
     UsbState *s = usb(state);
     if (gated(s)) return -7;
     if (!s || !s->link) return DevRead(dev(state), buffer, offset, count, read);
-    const int checked = check(&s->device);
+    const int checked = device_check(&s->device);
     if (checked != 0) return checked;
     if (bad_range(buffer, offset, count)) return -1;
     int total = 0;
@@ -310,7 +285,7 @@ int usb_readexist(void *state, unsigned char *buffer, int offset, int length, in
     UsbState *s = usb(state);
     if (gated(s)) return -7;
     if (!s || !s->link) return DevReadExist(dev(state), buffer, offset, length, read);
-    const int checked = check(&s->device);
+    const int checked = device_check(&s->device);
     if (checked != 0) return checked;
     if (bad_range(buffer, offset, length) || offset > length) return -1;
     int total = 0;
@@ -343,46 +318,35 @@ int usb_control(void *state, int id, int /*value*/, const unsigned char *in, int
     }
 }
 
-}  // namespace
-
-int usb_create(moze_io_backend **out) {
-    auto *backend = new (std::nothrow) moze_io_backend{};
-    if (!backend) return -2;
-    auto *state = new (std::nothrow) UsbState{};
-    if (!state) {
-        delete backend;
-        return -2;
-    }
+void usb_init(UsbState *state) {
     DevInit(&state->device, kDeviceUsb);
     state->device.overlapped = true;
     state->special = false;
     state->any_device = true;
     state->read_enabled = 1;
     state->link = nullptr;
-    backend->state = state;
-    backend->set_uri = usb_set_uri;
-    backend->get_uri = usb_get_uri;
-    backend->open = usb_open;
-    backend->close = usb_close;
-    backend->kill = usb_kill;
-    backend->flush = usb_flush;
-    backend->set_timeout = usb_set_timeout;
-    backend->get_timeout = usb_get_timeout;
-    backend->write = usb_write;
-    backend->read = usb_read;
-    backend->readexist = usb_readexist;
-    backend->control = usb_control;
-    *out = backend;
-    return 0;
 }
 
-int usb_destroy(moze_io_backend *backend) {
-    if (!backend) return 0;
-    UsbState *state = usb(backend->state);
-    if (state && state->link) os::usb_link_close(state->link);
-    delete state;
-    delete backend;
-    return 0;
+void usb_release(UsbState *state) {
+    if (state->link) os::usb_link_close(state->link);
 }
+
+}  // namespace
+
+int usb_create(moze_io_backend **out) {
+    moze_io_backend slots = device_slots();
+    slots.set_uri = usb_set_uri;
+    slots.get_uri = usb_get_uri;
+    slots.open = usb_open;
+    slots.close = usb_close;
+    slots.kill = usb_kill;
+    slots.write = usb_write;
+    slots.read = usb_read;
+    slots.readexist = usb_readexist;
+    slots.control = usb_control;
+    return create_backend(out, slots, usb_init);
+}
+
+int usb_destroy(moze_io_backend *backend) { return destroy_backend<UsbState>(backend, usb_release); }
 
 }  // namespace moze

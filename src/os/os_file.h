@@ -31,17 +31,27 @@ int file_create(const char *path, FileHandle *out);
 
 void file_close(FileHandle file);
 
-// The five COMMTIMEOUTS-style timeouts in milliseconds, applied to a handle
-// that takes them (a serial or parallel port). Returns the system's code
-// when the handle takes none; callers may ignore it.
-struct FileTimeouts {
+// The five COMMTIMEOUTS timeouts in milliseconds, for device files and
+// serial lines alike; 0 means "not used" for a pair, as on Windows. A read
+// ends when its count has arrived, when the total limit
+// (read_multiplier x count + read_constant) has passed, or when
+// read_interval has passed after a byte without a further one. A read
+// interval of 0xFFFFFFFF with both totals 0 returns at once with what has
+// arrived. A write ends when all is sent or after
+// write_multiplier x count + write_constant. Timeouts end a transfer
+// successfully with the bytes moved so far.
+struct CommTimeouts {
     std::uint32_t read_interval = 0;
     std::uint32_t read_multiplier = 0;
     std::uint32_t read_constant = 0;
     std::uint32_t write_multiplier = 0;
     std::uint32_t write_constant = 0;
 };
-int file_set_timeouts(FileHandle file, const FileTimeouts &timeouts);
+
+// Applies the timeouts to a handle that takes them (a serial or parallel
+// port). Returns the system's code when the handle takes none; callers may
+// ignore it.
+int file_set_timeouts(FileHandle file, const CommTimeouts &timeouts);
 
 // Synchronous transfers on a file opened without cancelable. *moved is
 // always set.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "os/os_file.h"
+
 namespace moze::os {
 
 // An open serial line as the system knows it: the HANDLE value on Windows,
@@ -49,24 +51,10 @@ void serial_state_put_format(SerialState *state, const SerialFormat &format);
 // The members of format as state holds them.
 SerialFormat serial_state_format(const SerialState &state);
 
-// COMMTIMEOUTS: milliseconds; 0 means "not used" for a pair, as on Windows.
-// A read ends when its count has arrived, when the total limit
-// (read_multiplier x count + read_constant) has passed, or when
-// read_interval has passed after a byte without a further one. A read
-// interval of 0xFFFFFFFF with both totals 0 returns at once with what has
-// arrived. A write ends when all is sent or after
-// write_multiplier x count + write_constant. Timeouts end a transfer
-// successfully with the bytes moved so far.
-struct SerialTimeouts {
-    std::uint32_t read_interval = 0;
-    std::uint32_t read_multiplier = 0;
-    std::uint32_t read_constant = 0;
-    std::uint32_t write_multiplier = 0;
-    std::uint32_t write_constant = 0;
-};
-
-int serial_get_timeouts(SerialHandle line, SerialTimeouts *timeouts);
-int serial_set_timeouts(SerialHandle line, const SerialTimeouts &timeouts);
+// The line's timeouts (os_file.h's CommTimeouts, GetCommTimeouts /
+// SetCommTimeouts; POSIX keeps them for the transfers below).
+int serial_get_timeouts(SerialHandle line, CommTimeouts *timeouts);
+int serial_set_timeouts(SerialHandle line, const CommTimeouts &timeouts);
 
 // Input and output queue sizes (SetupComm). POSIX keeps the kernel's queues
 // and only checks that the line is a serial line.

@@ -20,7 +20,7 @@ namespace {
 using moze::os::SerialFormat;
 using moze::os::SerialHandle;
 using moze::os::SerialState;
-using moze::os::SerialTimeouts;
+using moze::os::CommTimeouts;
 using moze_test::SerialPair;
 
 using Clock = std::chrono::steady_clock;
@@ -97,7 +97,7 @@ protected:
         ASSERT_EQ(moze::os::serial_set_state(line_, state), 0);
     }
     void set_timeouts(std::uint32_t ri, std::uint32_t rm, std::uint32_t rc, std::uint32_t wm, std::uint32_t wc) {
-        SerialTimeouts t;
+        CommTimeouts t;
         t.read_interval = ri;
         t.read_multiplier = rm;
         t.read_constant = rc;
@@ -255,7 +255,7 @@ TEST_F(SerialLine, PurgeDropsWaitingInput) {
 
 TEST_F(SerialLine, TimeoutsReadBack) {
     set_timeouts(1, 2, 3, 4, 5);
-    SerialTimeouts t;
+    CommTimeouts t;
     ASSERT_EQ(moze::os::serial_get_timeouts(line_, &t), 0);
     EXPECT_EQ(t.read_interval, 1u);
     EXPECT_EQ(t.read_multiplier, 2u);

@@ -75,7 +75,7 @@ protected:
     void TearDown() override {
         if (backend_) {
             backend_->close(backend_->state);
-            EXPECT_EQ(moze::SerialDestory(backend_), 0);
+            EXPECT_EQ(moze::SerialDestroy(backend_), 0);
         }
     }
     moze_io_serial *serial() { return static_cast<moze_io_serial *>(backend_->state); }
@@ -83,18 +83,21 @@ protected:
 };
 
 TEST_F(SerialBackend, RecordAndFreshState) {
+    // The serial operations in their slots; every other slot is the
+    // device-file layer's.
+    const moze_io_backend device = moze::device_slots();
     EXPECT_EQ(backend_->set_uri, &moze::SerialSetUri);
-    EXPECT_EQ(backend_->get_uri, &moze::SerialGetUri);
+    EXPECT_EQ(backend_->get_uri, device.get_uri);
     EXPECT_EQ(backend_->open, &moze::SerialOpen);
-    EXPECT_EQ(backend_->close, &moze::SerialClose);
-    EXPECT_EQ(backend_->kill, &moze::SerialKill);
-    EXPECT_EQ(backend_->flush, &moze::SerialFlush);
+    EXPECT_EQ(backend_->close, device.close);
+    EXPECT_EQ(backend_->kill, device.kill);
+    EXPECT_EQ(backend_->flush, device.flush);
     EXPECT_EQ(backend_->set_timeout, &moze::SerialSetTimeout);
-    EXPECT_EQ(backend_->get_timeout, &moze::SerialGetTimeout);
-    EXPECT_EQ(backend_->write, &moze::SerialWrite);
-    EXPECT_EQ(backend_->read, &moze::SerialRead);
+    EXPECT_EQ(backend_->get_timeout, device.get_timeout);
+    EXPECT_EQ(backend_->write, device.write);
+    EXPECT_EQ(backend_->read, device.read);
     EXPECT_EQ(backend_->readexist, &moze::SerialReadExist);
-    EXPECT_EQ(backend_->control, &moze::SerialControl);
+    EXPECT_EQ(backend_->control, device.control);
     moze_io_serial *s = serial();
     EXPECT_EQ(s->device.kind, kDeviceSerial);
     EXPECT_FALSE(s->device.overlapped);
@@ -206,7 +209,7 @@ TEST_F(SerialOnLine, AutomaticWriteConstantUntilTimeoutsAreSet) {
         use(rate);
         ASSERT_EQ(backend_->open(serial()), 0);
         EXPECT_EQ(write_constant(), 500) << rate;
-        moze::os::SerialTimeouts line{};
+        moze::os::CommTimeouts line{};
         ASSERT_EQ(moze::os::serial_get_timeouts(serial()->device.handle, &line), 0);
         EXPECT_EQ(line.write_constant, 500u) << rate;
         backend_->close(serial());
@@ -291,7 +294,7 @@ TEST_F(SerialOnLine, ReadExistWithNothingIncoming) {
     EXPECT_GE(took, 90);
     EXPECT_LT(took, 1000);
     // The port's own timeouts are back on the line.
-    moze::os::SerialTimeouts line{};
+    moze::os::CommTimeouts line{};
     ASSERT_EQ(moze::os::serial_get_timeouts(serial()->device.handle, &line), 0);
     EXPECT_EQ(line.read_interval, 10u);
     EXPECT_EQ(line.read_multiplier, 5u);

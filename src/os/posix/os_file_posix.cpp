@@ -68,7 +68,7 @@ void file_close(FileHandle file) {
 
 // Files, FIFOs and device nodes take no COMMTIMEOUTS; the deadlines of the
 // layer above bound their transfers.
-int file_set_timeouts(FileHandle /*file*/, const FileTimeouts & /*timeouts*/) { return ENOTSUP; }
+int file_set_timeouts(FileHandle /*file*/, const CommTimeouts & /*timeouts*/) { return ENOTSUP; }
 
 int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved, std::uint32_t wait_ms) {
     return write_within(fd_of(file), data, count, moved, wait_ms);

@@ -64,12 +64,12 @@ std::uint32_t speed_rate(speed_t constant) {
 
 // The timeouts of every line this layer has configured, by descriptor.
 std::mutex g_timeouts_lock;
-std::map<int, SerialTimeouts> g_timeouts;
+std::map<int, CommTimeouts> g_timeouts;
 
-SerialTimeouts timeouts_of(int fd) {
+CommTimeouts timeouts_of(int fd) {
     std::lock_guard<std::mutex> guard(g_timeouts_lock);
     auto it = g_timeouts.find(fd);
-    return it == g_timeouts.end() ? SerialTimeouts{} : it->second;
+    return it == g_timeouts.end() ? CommTimeouts{} : it->second;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -231,14 +231,14 @@ int serial_set_state(SerialHandle line, const SerialState &state) {
     return 0;
 }
 
-int serial_get_timeouts(SerialHandle line, SerialTimeouts *timeouts) {
+int serial_get_timeouts(SerialHandle line, CommTimeouts *timeouts) {
     termios probe;
     if (tcgetattr(fd_of(line), &probe) != 0) return errno;
     *timeouts = timeouts_of(fd_of(line));
     return 0;
 }
 
-int serial_set_timeouts(SerialHandle line, const SerialTimeouts &timeouts) {
+int serial_set_timeouts(SerialHandle line, const CommTimeouts &timeouts) {
     termios probe;
     if (tcgetattr(fd_of(line), &probe) != 0) return errno;
     std::lock_guard<std::mutex> guard(g_timeouts_lock);
@@ -258,7 +258,7 @@ int serial_purge(SerialHandle line) { return tcflush(fd_of(line), TCIOFLUSH) == 
 int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved) {
     *moved = 0;
     const int fd = fd_of(line);
-    const SerialTimeouts to = timeouts_of(fd);
+    const CommTimeouts to = timeouts_of(fd);
     if (count == 0) return 0;
     NonBlocking nb(fd);
     if (!nb.ok()) return errno;
@@ -316,7 +316,7 @@ int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_
 int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved) {
     *moved = 0;
     const int fd = fd_of(line);
-    const SerialTimeouts to = timeouts_of(fd);
+    const CommTimeouts to = timeouts_of(fd);
     if (count == 0) return 0;
     NonBlocking nb(fd);
     if (!nb.ok()) return errno;

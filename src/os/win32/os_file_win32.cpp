@@ -35,7 +35,7 @@ void file_close(FileHandle file) {
     if (file != kNoFile) CloseHandle(handle_of(file));
 }
 
-int file_set_timeouts(FileHandle file, const FileTimeouts &timeouts) {
+int file_set_timeouts(FileHandle file, const CommTimeouts &timeouts) {
     COMMTIMEOUTS t{};
     t.ReadIntervalTimeout = timeouts.read_interval;
     t.ReadTotalTimeoutMultiplier = timeouts.read_multiplier;

@@ -67,7 +67,7 @@ SerialFormat serial_state_format(const SerialState &state) {
     return f;
 }
 
-int serial_get_timeouts(SerialHandle line, SerialTimeouts *timeouts) {
+int serial_get_timeouts(SerialHandle line, CommTimeouts *timeouts) {
     COMMTIMEOUTS ct{};
     if (!GetCommTimeouts(handle_of(line), &ct)) return error_or(ERROR_INVALID_FUNCTION);
     timeouts->read_interval = ct.ReadIntervalTimeout;
@@ -78,14 +78,9 @@ int serial_get_timeouts(SerialHandle line, SerialTimeouts *timeouts) {
     return 0;
 }
 
-int serial_set_timeouts(SerialHandle line, const SerialTimeouts &t) {
-    COMMTIMEOUTS ct{};
-    ct.ReadIntervalTimeout = t.read_interval;
-    ct.ReadTotalTimeoutMultiplier = t.read_multiplier;
-    ct.ReadTotalTimeoutConstant = t.read_constant;
-    ct.WriteTotalTimeoutMultiplier = t.write_multiplier;
-    ct.WriteTotalTimeoutConstant = t.write_constant;
-    return SetCommTimeouts(handle_of(line), &ct) ? 0 : error_or(ERROR_INVALID_PARAMETER);
+// A COM handle is a device file: the file layer applies the timeouts.
+int serial_set_timeouts(SerialHandle line, const CommTimeouts &t) {
+    return file_set_timeouts(line, t) == 0 ? 0 : error_or(ERROR_INVALID_PARAMETER);
 }
 
 int serial_setup_queues(SerialHandle line, std::uint32_t input_size, std::uint32_t output_size) {
