@@ -13,7 +13,7 @@ MOZE_API(int) DriverPortOpen(struct Printer *handle, const char *name) {
     if (const int read = moze::read_queue(name, port, usb_list)) return read;
 
     char setting[512];
-    const int mapped = moze::port_to_setting(port, usb_list, moze::current_spooler().lookups, setting, sizeof setting);
+    const int mapped = moze::port_to_setting(port, usb_list, moze::spooler_calls().lookups, setting, sizeof setting);
     if (mapped != 0) {
         // A port this library cannot drive is a refused setting: PortOpen
         // checks the handle and gives the old port up, as for any other.

@@ -14,7 +14,7 @@ namespace moze {
 // Room for a queue's port name and for the USB listing.
 constexpr int kSpoolerTextSize = 260;
 
-struct SpoolerOps {
+struct SpoolerCalls {
     // The queue calls of os/os_spooler.h.
     int (*open)(const char *name, void **queue);
     int (*read_info)(void *queue, void *buffer, std::uint32_t size, std::uint32_t *needed);
@@ -29,12 +29,10 @@ struct SpoolerOps {
     PortLookups lookups;
 };
 
-// The system's spooler, USB listing and lookups.
-const SpoolerOps &system_spooler();
-
-// The table in use; set_spooler(nullptr) puts the system's back. Tests only.
-const SpoolerOps &current_spooler();
-void set_spooler(const SpoolerOps *ops);
+// The calls in use: the system's spooler, USB listing and lookups. Tests
+// replace entries where no real queue exists, and put the saved table back
+// at the end.
+SpoolerCalls &spooler_calls();
 
 // Opens the queue, reads its port name into port (kSpoolerTextSize bytes,
 // zeroed first, at most 259 characters) and runs the USB listing into

@@ -11,24 +11,18 @@ namespace {
 void *allocate_block(std::size_t size) { return std::malloc(size); }
 void release_block(void *block) { std::free(block); }
 
-const SpoolerOps *g_spooler = nullptr;
-
 }  // namespace
 
-const SpoolerOps &system_spooler() {
-    static const SpoolerOps ops = {
+SpoolerCalls &spooler_calls() {
+    static SpoolerCalls calls = {
         os::spooler_open, os::spooler_read_info, os::spooler_info_port, os::spooler_close, os::spooler_list,
         allocate_block,   release_block,         moze_io_list_usb,      system_port_lookups(),
     };
-    return ops;
+    return calls;
 }
 
-const SpoolerOps &current_spooler() { return g_spooler ? *g_spooler : system_spooler(); }
-
-void set_spooler(const SpoolerOps *ops) { g_spooler = ops; }
-
 int read_queue(const char *name, char *port, char *usb_list) {
-    const SpoolerOps &spooler = current_spooler();
+    const SpoolerCalls &spooler = spooler_calls();
     std::memset(port, 0, kSpoolerTextSize);
     std::memset(usb_list, 0, kSpoolerTextSize);
     if (!name) return -1;
@@ -63,13 +57,13 @@ int queue_setting(const char *name, char *setting, int size) {
     char port[kSpoolerTextSize];
     char usb_list[kSpoolerTextSize];
     if (const int read = read_queue(name, port, usb_list)) return read;
-    return port_to_setting(port, usb_list, current_spooler().lookups, setting, size);
+    return port_to_setting(port, usb_list, spooler_calls().lookups, setting, size);
 }
 
 bool unknown_queue(int code) { return os::spooler_is_unknown_queue(code); }
 
 int list_queues(bool (*visit)(const char *name, void *context), void *context) {
-    return current_spooler().list(visit, context);
+    return spooler_calls().list(visit, context);
 }
 
 }  // namespace moze

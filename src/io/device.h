@@ -116,7 +116,7 @@ int device_set_uri(moze_io_device *state, const char *uri);
 int device_get_uri(const moze_io_device *state, char *buffer, int size, int *length);
 
 // The transfers this layer asks of the system for device files. Tests
-// replace entries to watch or fail single requests; they put the saved
+// replace entries to watch or fail single requests, and put the saved
 // table back at the end.
 struct DeviceCalls {
     int (*file_write)(os::FileHandle, const void *, std::uint32_t, std::uint32_t *, std::uint32_t);

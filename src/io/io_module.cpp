@@ -25,19 +25,16 @@ void trace_line(const char *text) {
 
 }  // namespace
 
-bool io_module_init() {
+int io_module_init() {
     std::lock_guard<std::mutex> guard(g_module_guard);
     if (!g_lock) {
         os::Lock *lock = nullptr;
         const int error = os::lock_create(&lock);
-        if (error != 0) {
-            os::set_last_error(error);
-            return false;
-        }
+        if (error != 0) return error;
         g_lock = lock;
     }
     ++g_references;
-    return true;
+    return 0;
 }
 
 void io_module_exit() {

@@ -4,9 +4,9 @@
 
 namespace moze {
 
-// Adds a reference to the shared lock, making it on the first one. False
-// when it cannot be made (the system's code is then os::last_error()).
-bool io_module_init();
+// Adds a reference to the shared lock, making it on the first one. 0, or
+// the system's code when it cannot be made (no reference is added then).
+int io_module_init();
 // Drops a reference; the last one deletes the lock.
 void io_module_exit();
 // References held now (one per port object), and whether the lock exists.

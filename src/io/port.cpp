@@ -118,7 +118,7 @@ using moze::valid;
 MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting) {
     return traced("moze_io_port_creator", [&] {
         if (!port) return -1;
-        if (!moze::io_module_init()) return moze::os::last_error();
+        if (const int error = moze::io_module_init()) return error;
         moze_io_port *made = nullptr;
         const int result = moze::create_from_setting(&made, setting);
         if (result != 0) {
@@ -134,7 +134,7 @@ MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting) {
 MOZE_API(int) moze_io_port_creator2(moze_io_port **port, int type) {
     return traced("moze_io_port_creator2", [&] {
         if (!port) return -1;
-        if (!moze::io_module_init()) return moze::os::last_error();
+        if (const int error = moze::io_module_init()) return error;
         moze_io_port *made = nullptr;
         const int result = moze::make_port(&made, type);
         if (result != 0) {

@@ -1,18 +1,19 @@
-// Where the USB backend and the listing get their device records: the
-// platform's enumerator, or one a test puts in its place.
+// Where the USB backend and the listing get their device records.
 #pragma once
 
 #include "os/os_usb.h"
 
 namespace moze {
 
-using UsbEnumerator = int (*)(os::UsbEnumeration *out);
+// The calls made for device records: the platform's enumerator. Tests
+// replace the entry where no device exists, and put the saved table back
+// at the end. Not synchronised: change it before any port is used.
+struct UsbCalls {
+    int (*enumerate)(os::UsbEnumeration *out);
+};
+UsbCalls &usb_calls();
 
-// Replaces the enumerator and returns the one in place before; null puts
-// the platform's back. Not synchronised: set it before any port is used.
-UsbEnumerator set_usb_enumerator(UsbEnumerator enumerator);
-
-// Runs the enumerator in place (result as os::usb_enumerate).
+// Runs the enumerator in the table (result as os::usb_enumerate).
 int usb_enumerate_devices(os::UsbEnumeration *out);
 
 }  // namespace moze

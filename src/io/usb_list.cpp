@@ -9,19 +9,13 @@
 namespace moze {
 namespace {
 
-UsbEnumerator g_enumerator = nullptr;
+UsbCalls g_calls = {os::usb_enumerate};
 
 }  // namespace
 
-UsbEnumerator set_usb_enumerator(UsbEnumerator enumerator) {
-    UsbEnumerator previous = g_enumerator ? g_enumerator : os::usb_enumerate;
-    g_enumerator = enumerator;
-    return previous;
-}
+UsbCalls &usb_calls() { return g_calls; }
 
-int usb_enumerate_devices(os::UsbEnumeration *out) {
-    return (g_enumerator ? g_enumerator : os::usb_enumerate)(out);
-}
+int usb_enumerate_devices(os::UsbEnumeration *out) { return g_calls.enumerate(out); }
 
 }  // namespace moze
 

@@ -23,8 +23,6 @@ int socket_open_tcp(Socket *out);
 int socket_set_nodelay(Socket s);
 // Close returns at once and lets the system send what is queued.
 int socket_set_no_linger(Socket s);
-// Close discards what is queued and resets the connection.
-int socket_set_abortive_close(Socket s);
 int socket_set_send_buffer(Socket s, int bytes);
 // 0 means no limit.
 int socket_set_recv_timeout(Socket s, int ms);

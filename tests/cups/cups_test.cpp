@@ -17,6 +17,7 @@
 #include "cli/port_option.h"
 #include "mozelabel/mozelabel.h"
 #include "os/os.h"
+#include "support/saved_calls.h"
 #include "support/temp_dir.h"
 #include "support/test_printer.h"
 
@@ -36,8 +37,9 @@ protected:
     }
     void TearDown() override {
         cupsSetServer(nullptr);  // back to CUPS_SERVER
-        moze::set_spooler(nullptr);
     }
+
+    moze::test::SavedCalls<moze::SpoolerCalls> saved_{moze::spooler_calls()};
 };
 
 // The system's spooler with a scripted USB listing.
@@ -50,12 +52,10 @@ int scripted_listing(char *buffer, int size, int *length, int) {
     return g_listing_result;
 }
 
-moze::SpoolerOps with_listing(const char *listing, int result) {
+void use_listing(const char *listing, int result) {
     g_listing = listing;
     g_listing_result = result;
-    moze::SpoolerOps ops = moze::system_spooler();
-    ops.list_usb = scripted_listing;
-    return ops;
+    moze::spooler_calls().list_usb = scripted_listing;
 }
 
 struct QueueCase {
@@ -76,8 +76,7 @@ TEST_F(Cups, QueueSettings) {
         {"lpd_q", "lpd://127.0.0.1/queue", -301, ""},
     };
     for (const QueueCase &c : cases) add_queue(c.name, c.device_uri);
-    const moze::SpoolerOps ops = with_listing("PORT_#0001.HUB_#0004\nPORT_#0002.HUB_#0004\n", 0);
-    moze::set_spooler(&ops);
+    use_listing("PORT_#0001.HUB_#0004\nPORT_#0002.HUB_#0004\n", 0);
     for (const QueueCase &c : cases) {
         char port[moze::kSpoolerTextSize];
         char listing[moze::kSpoolerTextSize];
@@ -196,29 +195,30 @@ TEST_F(Cups, DriverPortOpenFailures) {
     ASSERT_TRUE(current.ok());
     add_queue("fail_sock", "socket://127.0.0.1:" + std::to_string(moze::test::closed_loopback_port()));
     add_queue("fail_ipp", "ipp://127.0.0.1:631/ipp/print");
-    const moze::SpoolerOps failing_listing = with_listing("", -2);
     const struct {
         const char *what;
         const char *queue;
         bool valid_handle;
-        const moze::SpoolerOps *ops;
+        bool listing_fails;
         int result;
         bool port_kept;
     } cases[] = {
-        {"unknown queue", "no_such_queue", true, nullptr, ENOENT, true},
-        {"unknown queue, invalid handle", "no_such_queue", false, nullptr, ENOENT, true},
-        {"invalid handle", "fail_sock", false, nullptr, -6, true},
-        {"listing fails", "fail_sock", true, &failing_listing, -2, true},
-        {"listing fails, invalid handle", "fail_sock", false, &failing_listing, -2, true},
-        {"port cannot be driven", "fail_ipp", true, nullptr, -301, false},
-        {"printer refuses the connection", "fail_sock", true, nullptr, moze::test::refused_code(), false},
+        {"unknown queue", "no_such_queue", true, false, ENOENT, true},
+        {"unknown queue, invalid handle", "no_such_queue", false, false, ENOENT, true},
+        {"invalid handle", "fail_sock", false, false, -6, true},
+        {"listing fails", "fail_sock", true, true, -2, true},
+        {"listing fails, invalid handle", "fail_sock", false, true, -2, true},
+        {"port cannot be driven", "fail_ipp", true, false, -301, false},
+        {"printer refuses the connection", "fail_sock", true, false, moze::test::refused_code(), false},
     };
     for (const auto &c : cases) {
         PrinterHandle handle;
         ASSERT_EQ(PortOpen(handle.printer, current.setting().c_str()), 0);
-        moze::set_spooler(c.ops);
-        EXPECT_EQ(DriverPortOpen(c.valid_handle ? handle.printer : nullptr, c.queue), c.result) << c.what;
-        moze::set_spooler(nullptr);
+        {
+            moze::test::SavedCalls<moze::SpoolerCalls> system(moze::spooler_calls());
+            if (c.listing_fails) use_listing("", -2);
+            EXPECT_EQ(DriverPortOpen(c.valid_handle ? handle.printer : nullptr, c.queue), c.result) << c.what;
+        }
         current.clear_received();
         const unsigned char bytes[] = "CLS\r\n";
         const int written = WriteData(handle.printer, bytes, 5);

@@ -92,16 +92,13 @@ int fake_resolve(const char *host, char *address, int size) {
 
 }  // namespace
 
-FakeSpooler::FakeSpooler()
-    : ops_{fake_open,  fake_read_info, fake_info_port, fake_close,   fake_list,
-           fake_allocate, fake_release, fake_list_usb, {fake_com_rate, fake_resolve}} {
+FakeSpooler::FakeSpooler() : saved_(spooler_calls()) {
     g_fake = this;
-    set_spooler(&ops_);
+    spooler_calls() = SpoolerCalls{fake_open,     fake_read_info, fake_info_port, fake_close,
+                                   fake_list,     fake_allocate,  fake_release,   fake_list_usb,
+                                   {fake_com_rate, fake_resolve}};
 }
 
-FakeSpooler::~FakeSpooler() {
-    set_spooler(nullptr);
-    g_fake = nullptr;
-}
+FakeSpooler::~FakeSpooler() { g_fake = nullptr; }
 
 }  // namespace moze::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/spooler.h"
+#include "support/saved_calls.h"
 
 namespace moze::test {
 
@@ -21,7 +22,7 @@ struct FakeQueue {
 class FakeSpooler {
 public:
     // Installs itself as the library's spooler; the destructor puts the
-    // system's back.
+    // calls back as they were.
     FakeSpooler();
     ~FakeSpooler();
     FakeSpooler(const FakeSpooler &) = delete;
@@ -40,10 +41,8 @@ public:
     int open_queues = 0;
     int live_blocks = 0;
 
-    const SpoolerOps &ops() const { return ops_; }
-
 private:
-    SpoolerOps ops_;
+    SavedCalls<SpoolerCalls> saved_;
 };
 
 }  // namespace moze::test

@@ -15,7 +15,6 @@ struct Script {
 };
 
 Script g_script;
-moze::UsbEnumerator g_previous = nullptr;
 
 int scripted_enumerate(moze::os::UsbEnumeration *out) {
     ++g_script.calls;
@@ -45,17 +44,16 @@ moze::os::UsbDeviceRecord make_usb_record(const ScriptedUsbDevice &device, int i
     return record;
 }
 
-ScriptedUsb::ScriptedUsb(const std::vector<ScriptedUsbDevice> &devices, int enumerate_error, int release_error) {
+ScriptedUsb::ScriptedUsb(const std::vector<ScriptedUsbDevice> &devices, int enumerate_error, int release_error)
+    : saved_(moze::usb_calls()) {
     g_script = Script{};
     for (std::size_t i = 0; i < devices.size(); ++i) {
         g_script.devices.push_back(make_usb_record(devices[i], static_cast<int>(i)));
     }
     g_script.enumerate_error = enumerate_error;
     g_script.release_error = release_error;
-    g_previous = moze::set_usb_enumerator(scripted_enumerate);
+    moze::usb_calls().enumerate = scripted_enumerate;
 }
-
-ScriptedUsb::~ScriptedUsb() { moze::set_usb_enumerator(g_previous); }
 
 int ScriptedUsb::calls() { return g_script.calls; }
 

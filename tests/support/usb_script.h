@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "io/usb_devices.h"
 #include "os/os_usb.h"
+#include "support/saved_calls.h"
 
 namespace moze_test {
 
@@ -24,12 +26,14 @@ class ScriptedUsb {
 public:
     explicit ScriptedUsb(const std::vector<ScriptedUsbDevice> &devices, int enumerate_error = 0,
                          int release_error = 0);
-    ~ScriptedUsb();
     ScriptedUsb(const ScriptedUsb &) = delete;
     ScriptedUsb &operator=(const ScriptedUsb &) = delete;
 
     // How many times the enumerator was asked.
     static int calls();
+
+private:
+    moze::test::SavedCalls<moze::UsbCalls> saved_;
 };
 
 }  // namespace moze_test

@@ -13,6 +13,7 @@
 #include "io/device.h"
 #include "io/io_module.h"
 #include "support/far_end.h"
+#include "support/saved_calls.h"
 #include "support/serial_pair.h"
 #include "support/temp_dir.h"
 
@@ -31,18 +32,14 @@ std::vector<unsigned char> pattern(size_t n) {
 }
 
 // Puts the device layer's system calls back as they were.
-class SavedCalls {
+class SavedCalls : public moze::test::SavedCalls<moze::DeviceCalls> {
 public:
-    SavedCalls() : saved_(moze::device_calls()) {}
-    ~SavedCalls() { moze::device_calls() = saved_; }
-
-private:
-    moze::DeviceCalls saved_;
+    SavedCalls() : moze::test::SavedCalls<moze::DeviceCalls>(moze::device_calls()) {}
 };
 
 class Device : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(moze::io_module_init()); }
+    void SetUp() override { ASSERT_EQ(moze::io_module_init(), 0); }
     void TearDown() override {
         DEV_CLOSE(&dev_);
         moze::io_module_exit();

@@ -43,7 +43,7 @@ class NetPort {
 public:
     // Holds the shared lock as a port object does.
     NetPort() {
-        EXPECT_TRUE(io_module_init());
+        EXPECT_EQ(0, io_module_init());
         EXPECT_EQ(0, net_backend_create(&b_));
     }
     ~NetPort() {

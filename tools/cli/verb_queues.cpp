@@ -70,7 +70,7 @@ int run_queues(int argc, char **) {
         if (result == 0) {
             row.port = port;
             char setting[512] = {};
-            result = moze::port_to_setting(port, usb_list, moze::current_spooler().lookups, setting, sizeof setting);
+            result = moze::port_to_setting(port, usb_list, moze::spooler_calls().lookups, setting, sizeof setting);
             if (result == 0) row.setting = setting;
         }
         if (result != 0) row.setting = describe_failure(result);

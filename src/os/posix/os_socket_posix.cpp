@@ -57,13 +57,6 @@ int socket_set_no_linger(Socket s) {
     return setsockopt(fd_of(s), SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : errno;
 }
 
-int socket_set_abortive_close(Socket s) {
-    linger l{};
-    l.l_onoff = 1;
-    l.l_linger = 0;
-    return setsockopt(fd_of(s), SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : errno;
-}
-
 int socket_set_send_buffer(Socket s, int bytes) { return set_int_option(s, SOL_SOCKET, SO_SNDBUF, bytes); }
 int socket_set_recv_timeout(Socket s, int ms) { return set_time_option(s, SO_RCVTIMEO, ms); }
 int socket_set_send_timeout(Socket s, int ms) { return set_time_option(s, SO_SNDTIMEO, ms); }

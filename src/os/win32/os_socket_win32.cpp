@@ -42,15 +42,6 @@ int socket_open_tcp(Socket *out) {
 int socket_set_nodelay(Socket s) { return set_int_option(s, IPPROTO_TCP, TCP_NODELAY, 1); }
 int socket_set_no_linger(Socket s) { return set_int_option(s, SOL_SOCKET, SO_DONTLINGER, 1); }
 
-int socket_set_abortive_close(Socket s) {
-    linger l{};
-    l.l_onoff = 1;
-    l.l_linger = 0;
-    return setsockopt(sock_of(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&l), sizeof l) == 0
-               ? 0
-               : WSAGetLastError();
-}
-
 int socket_set_send_buffer(Socket s, int bytes) { return set_int_option(s, SOL_SOCKET, SO_SNDBUF, bytes); }
 int socket_set_recv_timeout(Socket s, int ms) { return set_int_option(s, SOL_SOCKET, SO_RCVTIMEO, ms); }
 int socket_set_send_timeout(Socket s, int ms) { return set_int_option(s, SOL_SOCKET, SO_SNDTIMEO, ms); }
