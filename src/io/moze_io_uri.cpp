@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "io/moze_io_uri_internal.h"
+#include "io/net_address.h"
 #include "mozelabel/moze_io_uri.h"
 
 namespace moze {
@@ -93,10 +94,15 @@ int split_fields(char *text, char separator, int flags, char **fields, int max, 
     return result;
 }
 
-int setting_to_uri(char *buffer, int size, char *setting) {
+int setting_to_uri(char *buffer, int size, char *setting, int *bad_field) {
+    if (bad_field) *bad_field = 0;
     constexpr int kMaxFields = 10;
     char *fields[kMaxFields] = {};
     int count = 0;
+    const char *const start = setting;
+    const std::size_t length = std::strlen(setting);
+    char original[256] = {};
+    std::memcpy(original, setting, length < sizeof original ? length : sizeof original - 1);
     split_fields(setting, ',', kSplitSkipLeadingBlanks | kSplitTrimTrailingBlanks, fields, kMaxFields, &count,
                  nullptr);
     if (count < 1 || std::strlen(fields[0]) < 3) return -301;
@@ -120,6 +126,17 @@ int setting_to_uri(char *buffer, int size, char *setting) {
         if (count < 2) return -301;
         values[1] = fields[1];
         values[2] = count >= 3 ? fields[2] : "9100";
+        // "NET,10.0.0.5," names a port and leaves it empty: refused like any
+        // other bad port, not read as the default.
+        if (count == 2) {
+            std::size_t after = static_cast<std::size_t>(fields[1] - start) + std::strlen(fields[1]);
+            while (after < sizeof original && original[after] == ' ') ++after;
+            if (after < sizeof original && original[after] == ',') values[2] = "";
+        }
+        if (net_port_value(values[2]) < 0) {
+            if (bad_field) *bad_field = 3;
+            return -301;
+        }
     } else if (std::strcmp(kind, "USB") == 0) {
         for (int i = 1; i < count && i < 4; ++i) {
             to_upper_ascii(fields[i]);

@@ -13,7 +13,9 @@ constexpr int kSplitTrimTrailingBlanks = 2;
 int split_fields(char *text, char separator, int flags, char **fields, int max, int *count, int *consumed);
 
 // Converts a setting string, modified in place, into URI text.
-// Returns 0, -301, -4 or -2.
-int setting_to_uri(char *buffer, int size, char *setting);
+// Returns 0, -301, -4 or -2. A network setting whose port field is there
+// but is not a port (1 to 65535 in decimal) gives -301, and *bad_field (if
+// given) the number of that field, 3; otherwise it gets 0.
+int setting_to_uri(char *buffer, int size, char *setting, int *bad_field = nullptr);
 
 }  // namespace moze

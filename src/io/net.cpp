@@ -16,6 +16,7 @@
 #include "io/result_codes.h"
 #include "io/backends.h"
 #include "io/io_module.h"
+#include "io/net_address.h"
 #include "mozelabel/moze_io_uri.h"
 #include "os/os.h"
 
@@ -112,7 +113,9 @@ int socket_connect(moze_io_net *net) {
         if (int rc = os::net_startup()) return rc;
         net->net_started = true;
     }
-    net->remote_address = os::ipv4_address(net->address);
+    // A name is looked up at every connect: a printer that got a new address
+    // is found again, and one that cannot be found is never given a made-up one.
+    if (int rc = net_resolve(net->address, &net->remote_address)) return rc;
     const std::uint16_t port = static_cast<std::uint16_t>(net->port & 0xFFFF);
     int result = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -133,13 +136,17 @@ int NetSetUri(void *state, const char *uri_text) {
     if (int rc = moze_io_uri_from_str(&uri, uri_text)) return rc;
     const char *ip = moze_io_uri_get_option(&uri, "ip");
     if (!ip) return kErrSetting;
+    // Checked before anything changes, so a refused URI leaves the last good one.
+    const char *port_text = moze_io_uri_get_option(&uri, "port");
+    if (int rc = net_check_options(ip, port_text, nullptr)) return rc;
     const std::size_t size = std::strlen(ip) + 1;
     char *copy = static_cast<char *>(std::malloc(size));
     if (!copy) return kErrNoMemory;
     std::memcpy(copy, ip, size);
     std::free(net->address);
     net->address = copy;
-    net->port = net_port_number(moze_io_uri_get_option(&uri, "port"));
+    net->port = port_text ? net_port_value(port_text) : kNetDefaultPort;
+    net->remote_address = os::kNoAddress;
     return keep_uri(uri, net->uri, &net->uri_set);
 }
 
@@ -322,14 +329,6 @@ void net_release(moze_io_net *net) {
 }
 
 }  // namespace
-
-int net_port_number(const char *text) {
-    if (!text) return kNetDefaultPort;
-    char *end = nullptr;
-    const long long value = std::strtoll(text, &end, 0);
-    if (end == text) return kNetDefaultPort;
-    return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(value)));
-}
 
 int net_isconnected(os::Socket s, bool *writable) {
     constexpr int kLost = 1;

@@ -22,13 +22,9 @@ struct moze_io_net {
     os::Socket socket = os::kNoSocket;
     std::uint32_t remote_address = os::kNoAddress;  // network byte order
     char *address = nullptr;                        // the "ip" option, owned
-    int port = 0;
+    int port = 0;  // 1 to 65535 once a URI is set
     int send_chunk = kNetSendChunk;
 };
-
-// The "%i" reading of a port option: decimal, 0x hexadecimal, 0 octal,
-// trailing characters ignored; 9100 when there is no number.
-int net_port_number(const char *text);
 
 // Zero when the connection looks alive to a zero-time probe; then
 // *writable (if given) tells whether a send would find room.

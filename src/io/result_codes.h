@@ -17,5 +17,7 @@ constexpr int kErrWriteFailed = -321;
 constexpr int kErrWriteTimeout = -322;
 constexpr int kErrReadTimeout = -332;
 constexpr int kErrBaudRate = -351;
+constexpr int kErrNetAddress = -353;
+constexpr int kErrHostNotFound = -354;
 
 }  // namespace moze

@@ -35,6 +35,11 @@ int socket_set_nonblocking(Socket s, bool on);
 std::uint32_t ipv4_address(const char *text);
 constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 
+// The first IPv4 address of a host name (network byte order), as the
+// system's resolver finds it (hosts file, DNS, ...): 0 or the resolver's
+// own non-zero code. Needs net_startup on Windows.
+int resolve_ipv4(const char *name, std::uint32_t *address);
+
 // Binds to the wildcard address with a system-chosen port.
 int socket_bind_any(Socket s);
 // Starts (non-blocking socket) or makes (blocking socket) a connection.

@@ -37,17 +37,12 @@ TEST(NetPort, SettingFormsReachThePrinter) {
     TestPrinter printer;
     ASSERT_TRUE(printer.ok());
     const std::string port = std::to_string(printer.port());
-    char hex[16], oct[16];
-    std::snprintf(hex, sizeof hex, "0x%x", printer.port());
-    std::snprintf(oct, sizeof oct, "0%o", printer.port());
     const std::string settings[] = {
         "NET,127.0.0.1," + port,
         "net, 127.0.0.1 ," + port,
         "moze:/dev/bus/NET/DEVICE?ip=127.0.0.1+port=" + port,
-        std::string("NET,127.0.0.1,") + hex,
-        std::string("NET,127.0.0.1,") + oct,
-        "NET,127.0.0.1," + port + "xyz",
-        "NET,127.0.0.1," + std::to_string(printer.port() + 65536),
+        "NET,localhost," + port,  // a name of the hosts file, looked up at connect
+        "moze:/dev/bus/NET/DEVICE?ip=localhost+port=" + port,
     };
     std::size_t expected = 0;
     for (const std::string &setting : settings) {
@@ -65,6 +60,59 @@ TEST(NetPort, SettingFormsReachThePrinter) {
         EXPECT_EQ(line, printer.received().substr(expected - line.size()));
         EXPECT_EQ(0, moze_io_close(p.p));
     }
+}
+
+// A port that is not 1 to 65535 in decimal, or an address that is neither
+// an IPv4 literal nor a host name, is refused before anything connects:
+// once wrapped into 16 bits, read as octal or cut at a letter, each of these
+// would have reached some other port.
+TEST(NetPort, BadPortsAndAddressesAreRefusedByTheCreatorAndPortOpen) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    char hex[16], oct[16];
+    std::snprintf(hex, sizeof hex, "0x%x", printer.port());
+    std::snprintf(oct, sizeof oct, "0%o", printer.port());
+    struct Case {
+        std::string setting;
+        int code;
+    };
+    const Case cases[] = {
+        {"NET,127.0.0.1,0", -301},
+        {"NET,127.0.0.1,65536", -301},
+        {"NET,127.0.0.1,99999", -301},
+        {"NET,127.0.0.1," + std::to_string(printer.port() + 65536), -301},
+        {"NET,127.0.0.1,-5", -301},
+        {"NET,127.0.0.1,abc", -301},
+        {"NET,127.0.0.1,", -301},
+        {"NET,127.0.0.1, ", -301},
+        {std::string("NET,127.0.0.1,") + hex, -301},
+        {std::string("NET,127.0.0.1,") + oct, -301},
+        {"NET,127.0.0.1," + std::to_string(printer.port()) + "xyz", -301},
+        {"moze:/dev/bus/NET/DEVICE?ip=127.0.0.1+port=99999", -301},
+        {"moze:/dev/bus/NET/DEVICE?ip=127.0.0.1+port=", -301},
+        {"NET,999.1.1.1," + std::to_string(printer.port()), -353},
+        {"NET,127.0.0," + std::to_string(printer.port()), -353},
+        {"NET,127.0.0.01," + std::to_string(printer.port()), -353},
+        {"NET,,9100", -353},
+        {"NET,printer..local", -353},
+        {"moze:/dev/bus/NET/DEVICE?ip=a b+port=9100", -353},
+    };
+    Printer *handle = nullptr;
+    ASSERT_EQ(0, PrinterCreator(&handle, "ML-310"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        moze_io_port *port = nullptr;
+        EXPECT_EQ(c.code, moze_io_port_creator(&port, c.setting.c_str()));
+        EXPECT_EQ(nullptr, port);
+        EXPECT_EQ(c.code, PortOpen(handle, c.setting.c_str()));
+        EXPECT_EQ(-309, KVAD_Home(handle));
+        char message[256] = {};
+        ASSERT_EQ(0, FormatError(c.code, 9, message, 0, sizeof message));
+        EXPECT_NE(nullptr, std::strstr(message, c.code == -301 ? "invalid setting" : "Invalid network address"));
+    }
+    PrinterDestroy(handle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(0, printer.connections());
 }
 
 TEST(NetPort, CanonicalUriControlAndSecondOpen) {

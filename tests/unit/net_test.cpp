@@ -12,6 +12,10 @@
 #include "io/backends.h"
 #include "io/io_module.h"
 #include "io/net.h"
+#include "io/net_address.h"
+#include "mozelabel/label.h"
+#include "mozelabel/moze_error.h"
+#include "mozelabel/printer.h"
 #include "os/os.h"
 #include "support/test_printer.h"
 
@@ -81,23 +85,46 @@ private:
 // Short timeouts so that failing paths end quickly.
 constexpr moze_io_timeout kQuick = {50, 0, 500, 0, 500, 500};
 
-struct PortCase {
-    const char *option;  // null: no "port" option
-    int expected;
-};
-
-TEST(NetSetUri, PortOptionReadLikeScanfI) {
-    const PortCase cases[] = {
-        {"9100", 9100}, {"0x238C", 9100}, {"0X238c", 9100}, {"010", 8},     {"12ab", 12},
-        {"abc", 9100},  {nullptr, 9100},  {"", 9100},       {"70000", 70000}, {"-5", -5},
-        {" 42", 42},    {"0", 0},
+// The port option is a decimal number from 1 to 65535, or absent (9100);
+// anything else is refused and leaves the last good URI in force.
+TEST(NetSetUri, PortOptionIsADecimalPortOrRefused) {
+    struct Case {
+        const char *option;  // null: no "port" option
+        int result;
+        int port;
     };
-    for (const PortCase &c : cases) {
+    const Case cases[] = {
+        {"9100", 0, 9100},   {"1", 0, 1},         {"65535", 0, 65535}, {nullptr, 0, 9100},
+        {"0", -301, 0},      {"65536", -301, 0},  {"99999", -301, 0},  {"-5", -301, 0},
+        {"abc", -301, 0},    {"0x238C", -301, 0}, {"010", -301, 0},    {"12ab", -301, 0},
+        {" 42", -301, 0},    {"70000", -301, 0},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.option ? c.option : "(none)");
         NetPort port;
-        ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.5", c.option ? c.option : "")));
-        EXPECT_EQ(c.expected, port.net()->port);
-        EXPECT_STREQ("10.0.0.5", port.net()->address);
+        ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.9", "6101")));
+        EXPECT_EQ(c.result, port.set_uri(uri_for("10.0.0.5", c.option ? c.option : "")));
+        EXPECT_EQ(c.result == 0 ? c.port : 6101, port.net()->port);
+        EXPECT_STREQ(c.result == 0 ? "10.0.0.5" : "10.0.0.9", port.net()->address);
+    }
+}
+
+TEST(NetSetUri, AddressIsALiteralOrAHostName) {
+    struct Case {
+        const char *ip;
+        int result;
+    };
+    const Case cases[] = {
+        {"192.168.1.100", 0}, {"localhost", 0},   {"printer-3.example.org", 0}, {"999.1.1.1", -353},
+        {"10.0.0", -353},     {"010.0.0.1", -353}, {"", -353},                  {"a b", -353},
+        {"a..b", -353},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ip);
+        NetPort port;
+        ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.9", "6101")));
+        EXPECT_EQ(c.result, port.set_uri("moze:/dev/bus/NET/DEVICE?ip=" + std::string(c.ip) + "+port=9100"));
+        EXPECT_STREQ(c.result == 0 ? c.ip : "10.0.0.9", port.net()->address);
     }
 }
 
@@ -205,15 +232,6 @@ TEST(NetOpen, SocketCarriesTheConnectionOptionsAndTimeouts) {
     EXPECT_NEAR(900, o.send_timeout_ms, 10);
 }
 
-TEST(NetOpen, PortAbove65535UsesItsLow16Bits) {
-    TestPrinter printer;
-    ASSERT_TRUE(printer.ok());
-    NetPort port;
-    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port() + 65536)));
-    ASSERT_EQ(0, port.open());
-    EXPECT_TRUE(printer.wait_connections(1, 2000));
-}
-
 TEST(NetOpen, ClosedPortGivesTheRefusedCodeAtOnce) {
     const int closed = test::closed_loopback_port();
     ASSERT_NE(0, closed);
@@ -243,14 +261,77 @@ TEST(NetOpen, SilentAddressTimesOutWithinTheOpenTimeout) {
     EXPECT_EQ(os::kNoSocket, port.net()->socket);
 }
 
-TEST(NetOpen, HostNameIsNotResolved) {
+TEST(NetOpen, HostNameOfTheHostsFileReachesTheLoopbackPrinter) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
     NetPort port;
     ASSERT_EQ(0, port.set_timeout(kQuick));
-    ASSERT_EQ(0, port.set_uri(uri_for("localhost", "9100")));
-    const int rc = port.open();
-    EXPECT_NE(0, rc);
-    EXPECT_EQ(os::kNoAddress, port.net()->remote_address);
-    EXPECT_FALSE(port.net()->opened);
+    ASSERT_EQ(0, port.set_uri(uri_for("localhost", std::to_string(printer.port()))));
+    ASSERT_EQ(0, port.open());
+    int written = 0;
+    ASSERT_EQ(0, port.write("ping", &written));
+    ASSERT_TRUE(printer.wait_received(4, 2000));
+    EXPECT_EQ("ping", printer.received());
+}
+
+// Names come from a replaced resolver: one that knows "printer.test" as the
+// loopback address, and nothing else.
+int g_lookups = 0;
+int loopback_resolver(const char *name, std::uint32_t *address) {
+    ++g_lookups;
+    if (std::strcmp(name, "printer.test") != 0) return 1;
+    *address = os::ipv4_address("127.0.0.1");
+    return 0;
+}
+
+TEST(NetOpen, NameLookedUpAtEveryConnectAndAnUnknownOneNeverConnects) {
+    const NetResolver previous = net_set_resolver(loopback_resolver);
+    g_lookups = 0;
+    {
+        TestPrinter printer;
+        ASSERT_TRUE(printer.ok());
+        NetPort port;
+        ASSERT_EQ(0, port.set_timeout(kQuick));
+        ASSERT_EQ(0, port.set_uri(uri_for("printer.test", std::to_string(printer.port()))));
+        EXPECT_EQ(0, g_lookups);  // not when the URI is set
+        ASSERT_EQ(0, port.open());
+        EXPECT_EQ(1, g_lookups);
+        // The printer goes away while idle: the write's reconnect looks the
+        // name up again.
+        ASSERT_TRUE(printer.wait_connections(1, 2000));
+        printer.close_connection();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int written = 0;
+        ASSERT_EQ(0, port.write("ping", &written));
+        EXPECT_EQ(2, g_lookups);
+        ASSERT_TRUE(printer.wait_received(4, 2000));
+        EXPECT_EQ(2, printer.connections());
+
+        NetPort unknown;
+        ASSERT_EQ(0, unknown.set_uri(uri_for("nowhere.test", std::to_string(printer.port()))));
+        EXPECT_EQ(-354, unknown.open());
+        EXPECT_EQ(3, g_lookups);
+        EXPECT_EQ(os::kNoSocket, unknown.net()->socket);
+        EXPECT_FALSE(unknown.net()->opened);
+        written = -1;
+        EXPECT_EQ(-354, unknown.write("x", &written));
+        EXPECT_EQ(0, written);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(2, printer.connections());
+
+        // The same through the printer API, with a message that says so.
+        Printer *handle = nullptr;
+        ASSERT_EQ(0, PrinterCreator(&handle, "ML-310"));
+        EXPECT_EQ(-354, PortOpen(handle, ("NET,nowhere.test," + std::to_string(printer.port())).c_str()));
+        EXPECT_EQ(-309, KVAD_Home(handle));
+        ASSERT_EQ(0, PortOpen(handle, ("NET,printer.test," + std::to_string(printer.port())).c_str()));
+        EXPECT_EQ(0, KVAD_Home(handle));
+        PrinterDestroy(handle);
+        char message[256] = {};
+        ASSERT_EQ(0, FormatError(-354, 9, message, 0, sizeof message));
+        EXPECT_NE(nullptr, std::strstr(message, "name not found"));
+    }
+    net_set_resolver(previous);
 }
 
 TEST(NetWrite, ReconnectsAfterIdleCloseAndSendsEverythingOnce) {

@@ -28,6 +28,9 @@ TEST(SettingToUri, Table) {
         {"NET,192.168.1.100", 0, "moze:/dev/bus/NET/DEVICE?ip=192.168.1.100+port=9100"},
         {"NET,10.0.0.5,6101", 0, "moze:/dev/bus/NET/DEVICE?ip=10.0.0.5+port=6101"},
         {"NET,,9100", 0, "moze:/dev/bus/NET/DEVICE?ip=+port=9100"},
+        {"net, 10.0.0.5 , 1 ", 0, "moze:/dev/bus/NET/DEVICE?ip=10.0.0.5+port=1"},
+        {"NET,10.0.0.5,65535", 0, "moze:/dev/bus/NET/DEVICE?ip=10.0.0.5+port=65535"},
+        {"NET,printer.local", 0, "moze:/dev/bus/NET/DEVICE?ip=printer.local+port=9100"},
         {"net", -301, nullptr},
         {"USB", 0, "moze:/dev/bus/USB/DEVICE"},
         {"USB,USB001", 0, "moze:/dev/bus/USB/DEVICE?portnum=USB001"},
@@ -56,6 +59,28 @@ TEST(SettingToUri, Table) {
             EXPECT_STREQ(buffer, c.uri) << c.setting;
         }
     }
+}
+
+// A network port field that is there must be a port; the field is named.
+TEST(SettingToUri, NetworkPortFieldMustBeAPort) {
+    for (const char *setting : {"NET,10.0.0.5,0", "NET,10.0.0.5,65536", "NET,10.0.0.5,99999", "NET,10.0.0.5,-5",
+                                "NET,10.0.0.5,abc", "NET,10.0.0.5,", "NET,10.0.0.5, ", "NET,10.0.0.5 , ",
+                                "NET,10.0.0.5,,7", "NET,10.0.0.5,0x238C", "NET,10.0.0.5,010",
+                                "NET,10.0.0.5,9100xyz", "NET,10.0.0.5,+9100"}) {
+        std::vector<char> copy(setting, setting + std::strlen(setting) + 1);
+        char buffer[256] = {};
+        int field = -1;
+        EXPECT_EQ(moze::setting_to_uri(buffer, 255, copy.data(), &field), -301) << setting;
+        EXPECT_EQ(field, 3) << setting;
+    }
+    char good[] = "NET,10.0.0.5,6101";
+    char buffer[256] = {};
+    int field = -1;
+    EXPECT_EQ(moze::setting_to_uri(buffer, 255, good, &field), 0);
+    EXPECT_EQ(field, 0);
+    char other[] = "COM1";
+    EXPECT_EQ(moze::setting_to_uri(buffer, 255, other, &field), -301);
+    EXPECT_EQ(field, 0);
 }
 
 TEST(SettingToUri, BufferTooSmall) {

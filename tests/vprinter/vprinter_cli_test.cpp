@@ -153,6 +153,35 @@ TEST(VprinterCli, ServeSendStatusAndSn) {
     EXPECT_TRUE(std::filesystem::exists(png2));
 }
 
+TEST(VprinterCli, UriSaysWhichPartOfANetworkSettingIsWrong) {
+    ASSERT_FALSE(cli().empty());
+    struct Case {
+        const char *setting;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"NET,10.0.0.5,6101", 0, "moze:/dev/bus/NET/DEVICE?ip=10.0.0.5+port=6101\n"},
+        {"NET,localhost", 0, "moze:/dev/bus/NET/DEVICE?ip=localhost+port=9100\n"},
+        {"NET,127.0.0.1,99999", 1, "port (field 3) '99999' refused, a port is a decimal number from 1 to 65535: -301"},
+        {"NET,127.0.0.1,abc", 1, "port (field 3) 'abc' refused"},
+        {"NET,127.0.0.1,", 1, "port (field 3) '' refused"},
+        {"NET,999.1.1.1", 1, "ip (field 2) '999.1.1.1' refused, an address is an IPv4 address"},
+        {"NET,,9100", 1, "ip (field 2) '' refused"},
+        {"moze:/dev/bus/NET/DEVICE?ip=10.0.0.5+port=0x238C", 1, "port '0x238C' refused"},
+        {"moze:/dev/bus/NET/DEVICE?ip=10.0.0+port=9100", 1, "ip '10.0.0' refused"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        const Outcome r = tool(std::string("uri '") + c.setting + "'");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, c.says);
+        } else {
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        }
+    }
+}
+
 TEST(VprinterCli, RefusesBadOptions) {
     ASSERT_FALSE(cli().empty());
     struct Case {

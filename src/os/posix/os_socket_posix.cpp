@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -71,6 +72,25 @@ int socket_set_nonblocking(Socket s, bool on) {
 std::uint32_t ipv4_address(const char *text) {
     if (!text) return kNoAddress;
     return static_cast<std::uint32_t>(inet_addr(text));
+}
+
+int resolve_ipv4(const char *name, std::uint32_t *address) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int rc = getaddrinfo(name, nullptr, &hints, &found);
+    if (rc != 0) return rc;
+    int result = EAI_NONAME;
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET && a->ai_addr) {
+            *address = reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr.s_addr;
+            result = 0;
+            break;
+        }
+    }
+    freeaddrinfo(found);
+    return result;
 }
 
 int socket_bind_any(Socket s) {
