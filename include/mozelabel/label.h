@@ -13,7 +13,9 @@
  * stay buffered and go out in front of the next command.
  *
  * Lengths in millimetres are written as whole numbers with "mm". A rotation
- * argument maps 1 -> 90, 2 -> 180, 3 -> 270 degrees and any other value -> 0.
+ * argument maps 1 -> 90, 2 -> 180, 3 -> 270 degrees and any other value -> 0
+ * (MOZE_ROTATE_* in moze_constants.h, which also names the barcode types,
+ * the QR code fields and the result codes).
  * Texts are NUL-terminated bytes in the printer's code page, sent unchanged;
  * a text that holds a carriage return or line feed gives -1, since it would
  * end the line and run the rest as commands. Nothing is appended or sent then.
@@ -22,6 +24,7 @@
 #define MOZELABEL_LABEL_H
 
 #include "moze_api.h"
+#include "moze_constants.h"
 #include "printer.h"
 
 #ifdef __cplusplus
@@ -254,7 +257,7 @@ MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status);
  * Asks for the printer's serial number (ZZZGETSN) and reads the reply, which
  * ends with a zero byte; its first byte is dropped.
  * @param[in]  handle  the printer
- * @param[out] serial  room for 32 bytes; receives at most 31 characters and a
+ * @param[out] serial  room for MOZE_SN_SIZE (32) bytes; receives at most 31 characters and a
  *                     NUL, also after a timeout; untouched when the request
  *                     could not be sent
  * @return 0; the frame's codes; -1 for a null @p serial; -332 when no zero

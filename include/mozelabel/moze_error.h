@@ -11,6 +11,7 @@
 #define MOZELABEL_MOZE_ERROR_H
 
 #include "moze_api.h"
+#include "moze_constants.h"
 
 /**
  * Writes the message for @p code into @p buffer + @p offset.

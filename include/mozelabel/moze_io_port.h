@@ -7,6 +7,7 @@
 #define MOZELABEL_MOZE_IO_PORT_H
 
 #include "moze_api.h"
+#include "moze_constants.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -10,6 +10,7 @@
 #define MOZELABEL_MOZE_IO_URI_H
 
 #include "moze_api.h"
+#include "moze_constants.h"
 
 /** One option of a parsed URI. */
 typedef struct moze_io_uri_option {
@@ -19,7 +20,7 @@ typedef struct moze_io_uri_option {
 
 /** A parsed port URI. Copying the record byte for byte keeps pointers into the original. */
 typedef struct moze_io_uri {
-    char text[256];                  /**< the parser's own NUL-separated copy */
+    char text[MOZE_URI_SIZE];         /**< the parser's own NUL-separated copy */
     char *device;                    /**< device part, or NULL */
     char *bus;                       /**< bus part, or NULL */
     moze_io_uri_option options[8];   /**< options in text order */

@@ -6,6 +6,7 @@
 #define MOZELABEL_MOZELABEL_H
 
 #include "moze_api.h"
+#include "moze_constants.h"
 #include "moze_error.h"
 #include "moze_io_uri.h"
 #include "moze_io_port.h"

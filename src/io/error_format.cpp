@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_error.h"
 #include "os/os.h"
 
@@ -20,30 +21,36 @@ constexpr MessageRow kMessages[] = {
 #undef MOZE_MESSAGE
 };
 
-constexpr int kLangChinese = 4;
+// Ascending and without repeats, so that no code has two messages.
+constexpr bool rows_ascend() {
+    for (std::size_t i = 1; i < sizeof kMessages / sizeof kMessages[0]; ++i)
+        if (kMessages[i - 1].code >= kMessages[i].code) return false;
+    return true;
+}
+static_assert(rows_ascend(), "message rows must ascend by code");
 
 }  // namespace
 
 const char *library_message(int code, int language) {
     for (const MessageRow &row : kMessages) {
-        if (row.code == code) return language == kLangChinese ? row.chinese : row.english;
+        if (row.code == code) return language == MOZE_LANG_CHINESE ? row.chinese : row.english;
     }
-    return language == kLangChinese ? "未知错误!" : "Printer Unknown Error!";
+    return language == MOZE_LANG_CHINESE ? "未知错误!" : "Printer Unknown Error!";
 }
 
 int format_error(int code, int language, char *buffer, int offset, int size) {
     // A negative room would put the message before or past the caller's buffer.
-    if (!buffer || size < 0 || offset < 0 || offset > size) return -1;
+    if (!buffer || size < 0 || offset < 0 || offset > size) return MOZE_ERR_PARAMETER;
     char *room = buffer + offset;
     const int room_size = size - offset;
     std::memset(room, 0, static_cast<std::size_t>(room_size));
 
-    if (language == 0 && code <= 0) language = os::user_default_language_id() & 0x3FF;
+    if (language == MOZE_LANG_AUTO && code <= MOZE_OK) language = os::user_default_language_id() & 0x3FF;
 
-    if (code <= 0) {
+    if (code <= MOZE_OK) {
         const char *message = library_message(code, language);
         const std::size_t length = std::strlen(message);
-        if (length + 1 > static_cast<std::size_t>(room_size)) return -2;
+        if (length + 1 > static_cast<std::size_t>(room_size)) return MOZE_ERR_NO_BUFFER;
         std::memcpy(room, message, length + 1);
         return 0;
     }

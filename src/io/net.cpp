@@ -13,10 +13,10 @@
 #include <cstring>
 
 #include "io/backend.h"
-#include "io/result_codes.h"
 #include "io/backends.h"
 #include "io/io_module.h"
 #include "io/net_address.h"
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_uri.h"
 #include "os/os.h"
 
@@ -52,7 +52,7 @@ void close_socket(moze_io_net *net, int how) {
 }
 
 int socket_set_timeout(os::Socket s, const moze_io_timeout &t) {
-    if (s == os::kNoSocket) return kErrInvalidHandle;
+    if (s == os::kNoSocket) return MOZE_ERR_IO_HANDLE;
     int result = 0;
     if (int rc = os::socket_set_recv_timeout(s, t.read_constant)) result = rc;
     if (int rc = os::socket_set_send_timeout(s, t.write_constant)) result = rc;
@@ -87,7 +87,7 @@ int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int time
             result = os::socket_wait(s, os::kWaitWrite | os::kWaitAbnormal, left < 0 ? 0 : left, &ready);
             if (result != 0) break;
             if (ready == 0) {
-                result = kErrOpenFailed;
+                result = MOZE_ERR_OPEN_FAILED;
                 break;
             }
             int pending = 0;
@@ -97,7 +97,7 @@ int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int time
             if (result != 0 || (ready & os::kWaitWrite)) break;
             // Urgent data or a stray wake-up without an error: not done yet.
             if (left <= 0) {
-                result = kErrOpenFailed;
+                result = MOZE_ERR_OPEN_FAILED;
                 break;
             }
         }
@@ -108,7 +108,7 @@ int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int time
 
 // The connect procedure: at most two attempts, each on a fresh socket.
 int socket_connect(moze_io_net *net) {
-    if (!net->address) return kErrSetting;
+    if (!net->address) return MOZE_ERR_IO_SETTING;
     if (!net->net_started) {
         if (int rc = os::net_startup()) return rc;
         net->net_started = true;
@@ -135,13 +135,13 @@ int NetSetUri(void *state, const char *uri_text) {
     std::memset(&uri, 0, sizeof uri);
     if (int rc = moze_io_uri_from_str(&uri, uri_text)) return rc;
     const char *ip = moze_io_uri_get_option(&uri, "ip");
-    if (!ip) return kErrSetting;
+    if (!ip) return MOZE_ERR_IO_SETTING;
     // Checked before anything changes, so a refused URI leaves the last good one.
     const char *port_text = moze_io_uri_get_option(&uri, "port");
     if (int rc = net_check_options(ip, port_text, nullptr)) return rc;
     const std::size_t size = std::strlen(ip) + 1;
     char *copy = static_cast<char *>(std::malloc(size));
-    if (!copy) return kErrNoMemory;
+    if (!copy) return MOZE_ERR_NO_MEMORY;
     std::memcpy(copy, ip, size);
     std::free(net->address);
     net->address = copy;
@@ -157,8 +157,8 @@ int NetGetUri(void *state, char *buffer, int size, int *length) {
 
 int NetPortOpen(void *state) {
     moze_io_net *net = net_of(state);
-    if (net->opened) return kErrAlreadyOpen;
-    if (!net->address) return kErrSetting;
+    if (net->opened) return MOZE_ERR_ALREADY_OPEN;
+    if (!net->address) return MOZE_ERR_IO_SETTING;
     const int rc = socket_connect(net);
     net->opened = rc == 0;
     return rc;
@@ -191,7 +191,7 @@ int NetSetTimeout(void *state, moze_io_timeout timeouts) {
 }
 
 int NetGetTimeout(void *state, moze_io_timeout *timeouts) {
-    if (!timeouts) return kErrParameter;
+    if (!timeouts) return MOZE_ERR_PARAMETER;
     *timeouts = net_of(state)->timeouts;
     return 0;
 }
@@ -202,8 +202,8 @@ bool bad_range(const void *buffer, int offset, int count) {
 
 int NetWrite(void *state, const unsigned char *buffer, int offset, int count, int *written) {
     moze_io_net *net = net_of(state);
-    if (!written) return kErrParameter;
-    if (bad_range(buffer, offset, count)) return kErrParameter;
+    if (!written) return MOZE_ERR_PARAMETER;
+    if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     const unsigned char *position = count > 0 ? buffer + offset : buffer;
     int remaining = count;
     int sent = 0;
@@ -226,7 +226,7 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
             measured = now;
             if (budget < 1) {
                 // Out of time between two chunks: what went out is partial.
-                result = kErrWriteTimeout;
+                result = MOZE_ERR_WRITE_TIMEOUT;
                 break;
             }
             wait_ms = budget;
@@ -236,7 +236,7 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
         writable = false;
         if (result != 0) break;
         if (ready == 0) {
-            result = kErrWriteTimeout;
+            result = MOZE_ERR_WRITE_TIMEOUT;
             break;
         }
         const int piece = remaining < net->send_chunk ? remaining : net->send_chunk;
@@ -250,7 +250,7 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
         }
         const bool reset = result == 0 || os::is_connection_reset(result);
         if (!(may_reconnect && reset)) {
-            if (result == 0) result = kErrWriteFailed;  // a second zero-byte send
+            if (result == 0) result = MOZE_ERR_WRITE_FAILED;  // a second zero-byte send
             break;
         }
         may_reconnect = false;
@@ -263,8 +263,8 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
 
 int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read) {
     moze_io_net *net = net_of(state);
-    if (!read) return kErrParameter;
-    if (bad_range(buffer, offset, count)) return kErrParameter;
+    if (!read) return MOZE_ERR_PARAMETER;
+    if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     unsigned char *position = count > 0 ? buffer + offset : buffer;
     int remaining = count;
     int received = 0;
@@ -282,7 +282,7 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
         result = os::socket_wait(net->socket, os::kWaitRead, wait_ms, &ready);
         if (result != 0) break;
         if (ready == 0) {
-            result = kErrReadTimeout;
+            result = MOZE_ERR_READ_TIMEOUT;
             break;
         }
         const bool after_data = received > 0;
@@ -300,7 +300,7 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
         // An interval longer than the total limit must not stretch the read
         // past that limit.
         if (remaining > 0 && after_data && total > 0 && elapsed_ms(waited_from) > total) {
-            result = kErrReadTimeout;
+            result = MOZE_ERR_READ_TIMEOUT;
             break;
         }
     }
@@ -310,8 +310,8 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
 
 int NetReadExist(void *state, unsigned char *buffer, int offset, int length, int *read) {
     moze_io_net *net = net_of(state);
-    if (!read) return kErrParameter;
-    if (offset < 0 || length < offset || (length > offset && !buffer)) return kErrParameter;
+    if (!read) return MOZE_ERR_PARAMETER;
+    if (offset < 0 || length < offset || (length > offset && !buffer)) return MOZE_ERR_PARAMETER;
     int ready = 0;
     if (int rc = os::socket_wait(net->socket, os::kWaitRead, 0, &ready)) return rc;
     *read = 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "io/result_codes.h"
+#include "mozelabel/moze_constants.h"
 #include "os/os_socket.h"
 
 namespace moze {
@@ -87,11 +87,11 @@ int net_check_options(const char *ip, const char *port, const char **bad_option)
     if (bad_option) *bad_option = nullptr;
     if (net_address_kind(ip, nullptr) == NetAddressKind::kInvalid) {
         if (bad_option) *bad_option = "ip";
-        return kErrNetAddress;
+        return MOZE_ERR_NET_ADDRESS;
     }
     if (port != nullptr && net_port_value(port) < 0) {
         if (bad_option) *bad_option = "port";
-        return kErrSetting;
+        return MOZE_ERR_IO_SETTING;
     }
     return 0;
 }
@@ -108,10 +108,10 @@ int net_resolve(const char *text, std::uint32_t *address) {
         return 0;
     case NetAddressKind::kName: {
         const NetResolver resolve = g_resolver ? g_resolver : os::resolve_ipv4;
-        return resolve(text, address) == 0 ? 0 : kErrHostNotFound;
+        return resolve(text, address) == 0 ? 0 : MOZE_ERR_NET_HOST_NOT_FOUND;
     }
     default:
-        return kErrNetAddress;
+        return MOZE_ERR_NET_ADDRESS;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "io/backend.h"
-#include "io/result_codes.h"
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_uri.h"
 #include "os/os.h"
 
@@ -30,7 +30,7 @@ moze_io_serial *serial_of(void *state) { return static_cast<moze_io_serial *>(st
 // SetupSerial reports them.
 int apply_timeouts(os::FileHandle line, const os::CommTimeouts &wanted, bool with_write) {
     os::CommTimeouts t;
-    if (os::serial_get_timeouts(line, &t) != 0) return kErrCommStateRead;
+    if (os::serial_get_timeouts(line, &t) != 0) return MOZE_ERR_GET_ATTRIBUTES;
     t.read_interval = wanted.read_interval;
     t.read_multiplier = wanted.read_multiplier;
     t.read_constant = wanted.read_constant;
@@ -38,7 +38,7 @@ int apply_timeouts(os::FileHandle line, const os::CommTimeouts &wanted, bool wit
         t.write_multiplier = wanted.write_multiplier;
         t.write_constant = wanted.write_constant;
     }
-    if (os::serial_set_timeouts(line, t) != 0) return kErrCommStateApply;
+    if (os::serial_set_timeouts(line, t) != 0) return MOZE_ERR_SET_ATTRIBUTES;
     return 0;
 }
 
@@ -67,7 +67,7 @@ int serial_write_constant(int send_chunk, int baud_rate) {
 
 int SetupSerial(os::FileHandle line, int baud_rate, const moze_io_timeout &timeouts, int queue_size) {
     os::SerialState state;
-    if (os::serial_get_state(line, &state) != 0) return kErrCommStateRead;
+    if (os::serial_get_state(line, &state) != 0) return MOZE_ERR_GET_ATTRIBUTES;
     os::SerialFormat format = os::serial_state_format(state);
     format.baud_rate = static_cast<std::uint32_t>(baud_rate);
     format.byte_size = 8;
@@ -80,31 +80,31 @@ int SetupSerial(os::FileHandle line, int baud_rate, const moze_io_timeout &timeo
     format.in_x = false;
     format.rts_control = 2;  // handshake
     os::serial_state_put_format(&state, format);
-    if (os::serial_set_state(line, state) != 0) return kErrCommStateApply;
+    if (os::serial_set_state(line, state) != 0) return MOZE_ERR_SET_ATTRIBUTES;
 
     const int rc = apply_own_timeouts(line, timeouts);
     if (rc != 0) return rc;
 
     const std::uint32_t queue = static_cast<std::uint32_t>(queue_size);
-    if (os::serial_setup_queues(line, queue, queue) != 0) return kErrCommStateApply;
+    if (os::serial_setup_queues(line, queue, queue) != 0) return MOZE_ERR_SET_ATTRIBUTES;
     return os::serial_purge(line);
 }
 
 int SerialSetUri(void *state, const char *uri) {
     moze_io_serial *s = serial_of(state);
-    if (!s) return kErrSetting;
+    if (!s) return MOZE_ERR_IO_SETTING;
     moze_io_uri parsed;
     const int rc = moze_io_uri_from_str(&parsed, uri);
     if (rc != 0) return rc;
     const char *rate_text = moze_io_uri_get_option(&parsed, "baudrate");
-    if (!rate_text) return kErrSetting;
+    if (!rate_text) return MOZE_ERR_IO_SETTING;
     const int rate = serial_rate_from_text(rate_text);
-    if (rate == 0) return kErrBaudRate;
+    if (rate == 0) return MOZE_ERR_BAUD_RATE;
 
     // Everything is checked before the state changes, so a refused URI
     // leaves the previous one in force.
     char path[sizeof s->device.device_path];
-    if (!os::serial_device_path(parsed.device ? parsed.device : "", path, sizeof path)) return kErrSetting;
+    if (!os::serial_device_path(parsed.device ? parsed.device : "", path, sizeof path)) return MOZE_ERR_IO_SETTING;
     const int kept = keep_uri(parsed, s->device.uri, &s->device.uri_set);
     if (kept != 0) return kept;
     s->baud_rate = rate;
@@ -114,7 +114,7 @@ int SerialSetUri(void *state, const char *uri) {
 
 int SerialOpen(void *state) {
     moze_io_serial *s = serial_of(state);
-    if (!s || !s->device.uri_set) return kErrSetting;
+    if (!s || !s->device.uri_set) return MOZE_ERR_IO_SETTING;
     if (s->auto_write_timeout) {
         s->device.timeouts.write_constant = serial_write_constant(s->device.send_chunk, s->baud_rate);
     }

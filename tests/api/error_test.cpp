@@ -3,6 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <set>
 #include <string>
 
 #include "mozelabel/mozelabel.h"
@@ -52,6 +57,41 @@ TEST(FormatError, LibraryMessagesInBothLanguages) {
     for (const MessageCase &c : cases) {
         EXPECT_EQ(message(c.code, c.language), native(c.utf8)) << "code " << c.code << " language " << c.language;
     }
+}
+
+// The public names of the result codes, read from the header as a binding
+// generator reads them, against the codes that have messages.
+TEST(FormatError, EveryCodeNameHasAMessageAndEveryMessageAName) {
+    const char *fixtures = std::getenv("MOZE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    std::ifstream in(std::string(fixtures) + "/../../include/mozelabel/moze_constants.h", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<int, std::string> named;
+    std::istringstream lines(header);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string directive, name, value;
+        words >> directive >> name >> value;
+        if (directive != "#define" || (name != "MOZE_OK" && name.rfind("MOZE_ERR_", 0) != 0)) continue;
+        if (value.size() > 2 && value.front() == '(' && value.back() == ')') value = value.substr(1, value.size() - 2);
+        const int code = std::stoi(value);
+        EXPECT_EQ(std::to_string(code), value) << name;
+        EXPECT_TRUE(named.emplace(code, name).second) << name << " repeats " << code;
+    }
+    ASSERT_EQ(named.count(0), 1u);
+    EXPECT_EQ(named[0], "MOZE_OK");
+
+    const std::string fallback = message(-5, 9);
+    std::set<int> with_message;
+    for (int code = -2000; code <= 0; ++code) {
+        if (message(code, 9) != fallback) with_message.insert(code);
+    }
+    for (const auto &entry : named) EXPECT_EQ(with_message.count(entry.first), 1u) << entry.second << " has no message";
+    for (int code : with_message) EXPECT_EQ(named.count(code), 1u) << "code " << code << " has no name";
+    // The library's own names agree with the header's.
+    EXPECT_EQ(named[MOZE_ERR_NOT_OPEN], "MOZE_ERR_NOT_OPEN");
+    EXPECT_EQ(named[MOZE_ERR_LIBUSB_OTHER], "MOZE_ERR_LIBUSB_OTHER");
 }
 
 TEST(FormatError, RoomIsCountedFromTheBufferStart) {
