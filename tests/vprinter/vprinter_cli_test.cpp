@@ -1,122 +1,62 @@
 // The mozelabel tool's printer verbs: demo, serve, send, status and sn, run
 // as separate processes the way a person runs them.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/types.h>
+#include <cmath>
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
-#include "vprinter_util.h"
+#include "cli_util.h"
 
 namespace {
 
-std::string cli() {
-    const char *path = std::getenv("MOZE_CLI");
-    return path ? path : "";
-}
+using namespace vp_test;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-Outcome tool(const std::string &args) {
-    Outcome r;
-    std::FILE *p = popen((cli() + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-bool contains(const std::vector<std::string> &v, const std::string &s) {
-    return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-TEST(VprinterCli, DemoPrintsARecognisableLabelQuickly) {
+// The demo lays its label out from the resolution: the same label, read
+// back the same way, at the default 203 dpi, at 300 dpi and at a 406 dpi model.
+TEST(VprinterCli, DemoPrintsARecognisableLabelAtEveryResolution) {
     ASSERT_FALSE(cli().empty()) << "MOZE_CLI names the tool";
-    vp_test::ScratchDir dir;
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome r = tool("demo --out '" + dir.path() + "/demo'");
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_LT(ms, 3000) << "demo took " << ms << " ms";
-    const std::string png = dir.path() + "/demo/label-000001.png";
-    EXPECT_NE(r.out.find("label: " + png), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("status byte: 0"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("serial number: MZ-DEMO-0001"), std::string::npos) << r.out;
-    const std::vector<std::string> codes = vp_test::zbar_read(png);
-    EXPECT_TRUE(contains(codes, "CODE-128:MOZE-0001")) << ::testing::PrintToString(codes);
-    EXPECT_TRUE(contains(codes, "EAN-13:5901234123457")) << ::testing::PrintToString(codes);
-    EXPECT_TRUE(contains(codes, "QR-Code:https://example.com/mozelabel")) << ::testing::PrintToString(codes);
-    moze_vp::Canvas img;
-    ASSERT_EQ(moze_vp::read_png(png, img), "");
-    EXPECT_EQ(img.width(), 559);
-    EXPECT_EQ(img.height(), 400);
-    EXPECT_TRUE(img.black(6, 6));  // the frame
+    struct Case {
+        const char *args;
+        int width, height;  // 70 x 50 mm at the resolution
+        double scale;       // of the 203 dpi layout
+    } cases[] = {
+        {"", 559, 400, 1.0},
+        {" --dpi 300", 827, 591, 300 / 203.0},
+        {" --model=ML-2100", 1119, 799, 406 / 203.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        vp_test::ScratchDir dir;
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome r = tool("demo --out '" + dir.path() + "/demo'" + c.args);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_LT(ms, 3000) << "demo took " << ms << " ms";
+        const std::string png = dir.path() + "/demo/label-000001.png";
+        EXPECT_NE(r.out.find("label: " + png), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("status byte: 0"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("serial number: MZ-DEMO-0001"), std::string::npos) << r.out;
+        const std::vector<std::string> codes = vp_test::zbar_read(png);
+        EXPECT_TRUE(contains(codes, "CODE-128:MOZE-0001")) << ::testing::PrintToString(codes);
+        EXPECT_TRUE(contains(codes, "EAN-13:5901234123457")) << ::testing::PrintToString(codes);
+        EXPECT_TRUE(contains(codes, "QR-Code:https://example.com/mozelabel")) << ::testing::PrintToString(codes);
+        moze_vp::Canvas img;
+        ASSERT_EQ(moze_vp::read_png(png, img), "");
+        EXPECT_EQ(img.width(), c.width);
+        EXPECT_EQ(img.height(), c.height);
+        // The frame runs round the whole label, 6 dots (at 203 dpi) in.
+        const int64_t in = std::lround(6 * c.scale), right = std::lround(552 * c.scale),
+                      bottom = std::lround(392 * c.scale);
+        EXPECT_TRUE(img.black(in, in));
+        EXPECT_TRUE(img.black(right, bottom));
+        EXPECT_FALSE(img.black(in - 2, in - 2));
+        EXPECT_FALSE(img.black(c.width - 2, c.height - 2));
+        // Between the title and the lot number beside it the label is blank:
+        // a layout that did not scale would run one into the other.
+        const auto at = [&](int dots) { return static_cast<int64_t>(std::lround(dots * c.scale)); };
+        const moze_vp::Rect gap{at(262), at(16), at(294), at(60)};
+        EXPECT_TRUE(img.ink(gap).empty()) << vp_test::str(img.ink(gap));
+        EXPECT_FALSE(img.ink(moze_vp::Rect{at(22), at(16), at(262), at(60)}).empty());
+    }
 }
-
-// Starts `mozelabel serve` and reads the port it reports.
-class ServeProcess {
-public:
-    explicit ServeProcess(const std::string &args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            close(out[0]);
-            const std::string cmd = cli() + " serve " + args;
-            execl("/bin/sh", "sh", "-c", ("exec " + cmd).c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-        std::string line;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) continue;
-            char c;
-            if (read(out_, &c, 1) != 1) break;
-            line += c;
-        }
-        first_line_ = line;
-        const size_t colon = line.find(':'), comma = line.find(',');
-        if (colon != std::string::npos && comma != std::string::npos) port_ = std::atoi(line.substr(colon + 1, comma - colon - 1).c_str());
-    }
-    ~ServeProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int st;
-            waitpid(pid_, &st, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    int port() const { return port_; }
-    const std::string &first_line() const { return first_line_; }
-    // Stops the server and returns its exit status.
-    int stop() {
-        kill(pid_, SIGTERM);
-        int st = 0;
-        waitpid(pid_, &st, 0);
-        pid_ = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int port_ = 0;
-    std::string first_line_;
-};
 
 TEST(VprinterCli, ServeSendStatusAndSn) {
     ASSERT_FALSE(cli().empty());
@@ -142,7 +82,9 @@ TEST(VprinterCli, ServeSendStatusAndSn) {
     std::fclose(f);
     const Outcome sent = tool("send " + port + " '" + file + "'");
     EXPECT_EQ(sent.status, 0) << sent.out;
-    EXPECT_NE(sent.out.find("(100%)"), std::string::npos) << sent.out;
+    // Not a terminal: no progress line, one summary.
+    EXPECT_EQ(sent.out.find('\r'), std::string::npos) << sent.out;
+    EXPECT_EQ(sent.out.find("%)"), std::string::npos) << sent.out;
     EXPECT_NE(sent.out.find("sent " + std::to_string(job.size()) + " bytes"), std::string::npos) << sent.out;
 
     const std::string png2 = dir.path() + "/out/label-000002.png";
@@ -179,36 +121,6 @@ TEST(VprinterCli, UriSaysWhichPartOfANetworkSettingIsWrong) {
         } else {
             EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         }
-    }
-}
-
-TEST(VprinterCli, RefusesBadOptions) {
-    ASSERT_FALSE(cli().empty());
-    struct Case {
-        const char *args;
-        int status;
-        const char *says;
-    } cases[] = {
-        {"serve --dpi 150", 2, "--dpi takes 203 or 300"},
-        {"serve --status 256", 2, "--status takes 0 to 255"},
-        {"serve --serial 0123456789012345678901234567890", 2, "at most 30 characters"},
-        {"serve --listen nowhere:1", 2, "--listen takes ADDR:PORT"},
-        {"serve --frob 1", 2, "unknown option"},
-        {"status", 2, "--port SETTING is needed"},
-        {"send --port NET,127.0.0.1,1", 2, "one FILE is needed"},
-        {"sn --port NET,127.0.0.1,1", 1, "port 'NET,127.0.0.1,1'"},
-        {"demo --dpi 7", 2, "--dpi takes 203 or 300"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args);
-        const Outcome r = tool(c.args);
-        EXPECT_EQ(r.status, c.status) << r.out;
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
-    }
-    for (const char *verb : {"demo", "serve", "send", "status", "sn"}) {
-        const Outcome r = tool(std::string(verb) + " --help");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind(std::string("usage: mozelabel ") + verb, 0), 0u) << r.out;
     }
 }
 

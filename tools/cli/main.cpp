@@ -4,8 +4,15 @@
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
+#ifndef MOZELABEL_VERSION_STRING
+#define MOZELABEL_VERSION_STRING MOZE_CLI_VERSION
+#endif
+
 namespace moze_cli {
 namespace {
+
+int run_help(int argc, char **argv);
+void help_help();
 
 const Verb kVerbs[] = {
     {"error", "print the message for a result code", run_error, help_error},
@@ -16,21 +23,54 @@ const Verb kVerbs[] = {
     {"status", "ask a printer for its status byte", run_status, help_status},
     {"sn", "ask a printer for its serial number", run_sn, help_sn},
 #ifdef MOZE_HAVE_VPRINTER
+    {"render", "draw files of label language as PNG files, no printer needed", run_render, help_render},
     {"serve", "run the virtual printer (labels to PNG files)", run_serve, help_serve},
     {"demo", "print a sample label to the virtual printer", run_demo, help_demo},
 #endif
+    {"help", "explain the tool or one verb", run_help, help_help},
 };
 
 void usage(std::FILE *out) {
     std::fprintf(out, "usage: mozelabel VERB [ARGS...]\n\nverbs:\n");
     for (const Verb &verb : kVerbs) std::fprintf(out, "  %-8s %s\n", verb.name, verb.summary);
-    std::fprintf(out, "\n'mozelabel VERB --help' explains a verb.\n");
+    std::fprintf(out,
+                 "\n'mozelabel help VERB' or 'mozelabel VERB --help' explains a verb;\n"
+                 "'mozelabel --version' gives the release.\n");
+}
+
+const Verb *find_verb(const char *name) {
+    for (const Verb &verb : kVerbs)
+        if (std::strcmp(name, verb.name) == 0) return &verb;
+    return nullptr;
+}
+
+void help_help() {
+    std::printf(
+        "usage: mozelabel help [VERB]\n\n"
+        "Lists the verbs, or explains one.\n");
+}
+
+int run_help(int argc, char **argv) {
+    if (argc == 0) {
+        usage(stdout);
+        return 0;
+    }
+    const Verb *verb = argc == 1 ? find_verb(argv[0]) : nullptr;
+    if (!verb) {
+        std::fprintf(stderr, "mozelabel help: %s\n",
+                     argc == 1 ? ("no verb '" + std::string(argv[0]) + "'").c_str() : "takes one VERB at most");
+        usage(stderr);
+        return 2;
+    }
+    verb->help();
+    return 0;
 }
 
 }  // namespace
 
 bool wants_help(int argc, char **argv) {
     for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
     }
     return false;
@@ -47,18 +87,20 @@ void print_failure(const char *what, int code) {
 
 int main(int argc, char **argv) {
     using namespace moze_cli;
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0)) {
+        std::printf("mozelabel %s (command interface %d)\n", MOZELABEL_VERSION_STRING, KVAD_GetDllVersion());
+        return 0;
+    }
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    for (const Verb &verb : kVerbs) {
-        if (std::strcmp(argv[1], verb.name) == 0) {
-            if (wants_help(argc - 2, argv + 2)) {
-                verb.help();
-                return 0;
-            }
-            return verb.run(argc - 2, argv + 2);
+    if (const Verb *verb = find_verb(argv[1])) {
+        if (wants_help(argc - 2, argv + 2)) {
+            verb->help();
+            return 0;
         }
+        return verb->run(argc - 2, argv + 2);
     }
     std::fprintf(stderr, "mozelabel: unknown verb '%s'\n", argv[1]);
     usage(stderr);

@@ -1,9 +1,12 @@
-// mozelabel demo [--out DIR] [--dpi 203|300]
+// mozelabel demo [--out DIR] [--dpi N | --model NAME]
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 #include <fcntl.h>
@@ -18,16 +21,27 @@ namespace {
 const char kDemoSerial[] = "MZ-DEMO-0001";
 const int kDemoStatus = 0;
 
+// The label is laid out at 203 dpi and scaled to the printer's resolution,
+// so that it looks the same at any of them.
+struct Layout {
+    double scale = 1;
+    std::string picture;
+    int d(int dots) const { return std::max(1, static_cast<int>(std::lround(dots * scale))); }
+};
+
 // A small picture for the BITMAP command: rings round a label shape,
 // written as a PNG next to the labels.
-std::string write_picture(const std::string &dir) {
-    moze_vp::Canvas c(104, 104);
-    for (int y = 0; y < 104; ++y) {
-        for (int x = 0; x < 104; ++x) {
-            const int dx = x - 52, dy = y - 52, r2 = dx * dx + dy * dy;
+std::string write_picture(const std::string &dir, double scale) {
+    const int size = static_cast<int>(std::lround(104 * scale));
+    moze_vp::Canvas c(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // Drawn in the 104-dot frame of 203 dpi.
+            const double fx = x / scale, fy = y / scale;
+            const double dx = fx - 52, dy = fy - 52, r2 = dx * dx + dy * dy;
             const bool ring = (r2 >= 44 * 44 && r2 < 50 * 50) || (r2 >= 32 * 32 && r2 < 36 * 36);
-            const bool tag = x >= 34 && x < 70 && y >= 40 && y < 64 && !(x >= 38 && x < 66 && y >= 44 && y < 60);
-            const bool bars = y >= 47 && y < 57 && x >= 41 && x < 63 && (x % 3) != 0;
+            const bool tag = fx >= 34 && fx < 70 && fy >= 40 && fy < 64 && !(fx >= 38 && fx < 66 && fy >= 44 && fy < 60);
+            const bool bars = fy >= 47 && fy < 57 && fx >= 41 && fx < 63 && (static_cast<int>(fx) % 3) != 0;
             c.set(x, y, ring || tag || bars);
         }
     }
@@ -40,40 +54,45 @@ std::string write_picture(const std::string &dir) {
 }
 
 // One label through the public API, the way an application would print it.
-int print_sample(Printer *p, const std::string &picture) {
-    const char *pic = picture.c_str();
+int print_sample(Printer *p, const Layout &l) {
     struct Step {
         const char *what;
-        int (*run)(Printer *, const char *);
+        int (*run)(Printer *, const Layout &);
     };
     // Each step is one call an application makes; the first failure stops the label.
     static const Step steps[] = {
-        {"setup", [](Printer *h, const char *) { return KVAD_Setup(h, 70, 50, 4, 8, 1, 3, 0); }},
-        {"clear", [](Printer *h, const char *) { return KVAD_ClearBuffer(h); }},
-        {"frame", [](Printer *h, const char *) { return KVAD_Box(h, 6, 6, 553, 393, 3); }},
-        {"title", [](Printer *h, const char *) { return KVAD_Text(h, 22, 16, 10, 0, 16, 16, "mozelabel"); }},
-        {"font 2", [](Printer *h, const char *) { return KVAD_Text(h, 24, 70, 2, 0, 1, 1, "Virtual printer demo"); }},
-        {"font 1", [](Printer *h, const char *) { return KVAD_Text(h, 24, 96, 1, 0, 1, 1, "fonts 1 2 3 and ROMAN.TTF"); }},
-        {"font 3", [](Printer *h, const char *) { return KVAD_Text(h, 300, 22, 3, 0, 1, 1, "Lot 2026-12"); }},
-        {"block", [](Printer *h, const char *) {
-             return KVAD_Block(h, 300, 54, 236, 60, 1, 0, 1, 1, 4, 2,
+        {"setup", [](Printer *h, const Layout &) { return KVAD_Setup(h, 70, 50, 4, 8, 1, 3, 0); }},
+        {"clear", [](Printer *h, const Layout &) { return KVAD_ClearBuffer(h); }},
+        {"frame", [](Printer *h, const Layout &l) { return KVAD_Box(h, l.d(6), l.d(6), l.d(553), l.d(393), l.d(3)); }},
+        {"title", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(22), l.d(16), 10, 0, 16, 16, "mozelabel"); }},
+        {"font 2", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(24), l.d(70), 2, 0, 1, 1, "Virtual printer demo"); }},
+        {"font 1", [](Printer *h, const Layout &l) {
+             return KVAD_Text(h, l.d(24), l.d(96), 1, 0, 1, 1, "fonts 1 2 3 and ROMAN.TTF");
+         }},
+        {"font 3", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(300), l.d(22), 3, 0, 1, 1, "Lot 2026-12"); }},
+        {"block", [](Printer *h, const Layout &l) {
+             return KVAD_Block(h, l.d(300), l.d(54), l.d(236), l.d(60), 1, 0, 1, 1, l.d(4), 2,
                                "A text block wraps inside its box, centred line by line.");
          }},
-        {"Code 128", [](Printer *h, const char *) { return KVAD_BarCode(h, 24, 124, 0, 70, 1, 0, 2, 2, "MOZE-0001"); }},
-        {"EAN-13", [](Printer *h, const char *) { return KVAD_BarCode(h, 300, 124, 9, 70, 1, 0, 2, 2, "590123412345"); }},
-        {"QR code", [](Printer *h, const char *) {
-             return KVAD_QrCode(h, 24, 236, 1, 4, 0, 0, 1, 7, "\"https://example.com/mozelabel\"");
+        {"Code 128", [](Printer *h, const Layout &l) {
+             return KVAD_BarCode(h, l.d(24), l.d(124), 0, l.d(70), 1, 0, l.d(2), l.d(2), "MOZE-0001");
          }},
-        {"PDF417", [](Printer *h, const char *) {
-             return KVAD_PDF417(h, 160, 236, 240, 144, 0, "E2", "mozelabel PDF417 demo label");
+        {"EAN-13", [](Printer *h, const Layout &l) {
+             return KVAD_BarCode(h, l.d(300), l.d(124), 9, l.d(70), 1, 0, l.d(2), l.d(2), "590123412345");
          }},
-        {"picture box", [](Printer *h, const char *) { return KVAD_Box(h, 410, 236, 540, 380, 2); }},
-        {"picture", [](Printer *h, const char *path) { return KVAD_BitMap(h, 420, 256, 0, path); }},
-        {"turned text", [](Printer *h, const char *) { return KVAD_Text(h, 538, 250, 1, 1, 1, 1, "picture"); }},
-        {"print", [](Printer *h, const char *) { return KVAD_Print(h, 1, 1); }},
+        {"QR code", [](Printer *h, const Layout &l) {
+             return KVAD_QrCode(h, l.d(24), l.d(236), 1, l.d(4), 0, 0, 1, 7, "\"https://example.com/mozelabel\"");
+         }},
+        {"PDF417", [](Printer *h, const Layout &l) {
+             return KVAD_PDF417(h, l.d(160), l.d(236), l.d(240), l.d(144), 0, "E2", "mozelabel PDF417 demo label");
+         }},
+        {"picture box", [](Printer *h, const Layout &l) { return KVAD_Box(h, l.d(410), l.d(236), l.d(540), l.d(380), l.d(2)); }},
+        {"picture", [](Printer *h, const Layout &l) { return KVAD_BitMap(h, l.d(420), l.d(256), 0, l.picture.c_str()); }},
+        {"turned text", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(538), l.d(250), 1, 1, 1, 1, "picture"); }},
+        {"print", [](Printer *h, const Layout &) { return KVAD_Print(h, 1, 1); }},
     };
     for (const Step &s : steps) {
-        const int code = s.run(p, pic);
+        const int code = s.run(p, l);
         if (code != 0) {
             const std::string what = std::string("mozelabel demo: ") + s.what;
             print_failure(what.c_str(), code);
@@ -87,34 +106,34 @@ int print_sample(Printer *p, const std::string &picture) {
 
 void help_demo() {
     std::printf(
-        "usage: mozelabel demo [--out DIR] [--dpi 203|300]\n\n"
+        "usage: mozelabel demo [--out DIR] [--dpi N | --model NAME]\n\n"
         "Starts the virtual printer on a free loopback port, prints a sample\n"
         "label to it through the library (text in several fonts, a text block,\n"
         "Code 128, EAN-13, QR code, PDF417, boxes, a picture), reads the\n"
-        "status byte and the serial number, and says where the label's PNG is\n"
-        "(default folder ./mozelabel-demo).\n");
+        "status byte and the serial number, and says where the label's PNG is.\n\n"
+        "  --out DIR       output folder (default ./mozelabel-demo)\n"
+        "  --dpi N         resolution, %ld to %ld dots per inch (default 203)\n"
+        "  --model NAME    print as this model, at its resolution (ML-2100: 406 dpi)\n",
+        kMinDpi, kMaxDpi);
 }
 
 int run_demo(int argc, char **argv) {
+    Args args;
+    if (!parse_args("demo", argc, argv,
+                    {{"--out", "a folder for the PNG files"},
+                     {"--dpi", "a resolution from 100 to 600"},
+                     {"--model", "a model name such as ML-2100"}},
+                    args))
+        return 2;
+    if (!args.plain.empty()) {
+        complain("demo", "unexpected argument '" + args.plain[0] + "' (see 'mozelabel help demo')");
+        return 2;
+    }
     moze_vp::Options options;
-    options.out_dir = "mozelabel-demo";
+    options.out_dir = args.get("--out", "mozelabel-demo");
     options.serial = kDemoSerial;
     options.status = kDemoStatus;
-    for (int i = 0; i < argc; ++i) {
-        if (i + 1 < argc && std::strcmp(argv[i], "--out") == 0) {
-            options.out_dir = argv[++i];
-        } else if (i + 1 < argc && std::strcmp(argv[i], "--dpi") == 0) {
-            const std::string dpi = argv[++i];
-            if (dpi != "203" && dpi != "300") {
-                std::fprintf(stderr, "mozelabel demo: --dpi takes 203 or 300\n");
-                return 2;
-            }
-            options.dpi = std::atoi(dpi.c_str());
-        } else {
-            std::fprintf(stderr, "mozelabel demo: unexpected argument '%s' (see --help)\n", argv[i]);
-            return 2;
-        }
-    }
+    if (!resolution_option("demo", args, options.dpi)) return 2;
     moze_vp::VirtualPrinter printer(options);
     if (!printer.error().empty()) {
         std::fprintf(stderr, "mozelabel demo: %s\n", printer.error().c_str());
@@ -126,19 +145,22 @@ int run_demo(int argc, char **argv) {
         std::fprintf(stderr, "mozelabel demo: %s\n", error.c_str());
         return 1;
     }
+    printer.announce("listening on 127.0.0.1:" + std::to_string(server.port()));
     server.start();
     const std::string setting = "NET,127.0.0.1," + std::to_string(server.port());
     std::printf("virtual printer listening on 127.0.0.1:%d\n", server.port());
 
     int result = 1;
     Printer *handle = nullptr;
-    if (open_printer("demo", setting.c_str(), nullptr, &handle) == 0) {
+    if (open_printer("demo", setting.c_str(), args.get("--model"), &handle) == 0) {
         std::printf("printing a sample label through %s\n", setting.c_str());
         int status = -1;
         char serial[33] = {0};
-        const std::string picture = write_picture(printer.out_dir());
-        int code = picture.empty() ? -1 : print_sample(handle, picture);
-        if (picture.empty()) std::fprintf(stderr, "mozelabel demo: cannot write the sample picture\n");
+        Layout layout;
+        layout.scale = options.dpi / 203.0;
+        layout.picture = write_picture(printer.out_dir(), layout.scale);
+        int code = layout.picture.empty() ? -1 : print_sample(handle, layout);
+        if (layout.picture.empty()) std::fprintf(stderr, "mozelabel demo: cannot write the sample picture\n");
         if (code == 0) {
             code = KVAD_GetPrinterStatus(handle, &status);
             if (code != 0) print_failure("mozelabel demo: status", code);

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
+#include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
@@ -18,30 +21,25 @@ void help_error() {
 }
 
 int run_error(int argc, char **argv) {
-    const char *code_text = nullptr;
+    Args args;
+    if (!parse_args("error", argc, argv, {{"--lang", "en or zh"}}, args)) return 2;
     int language = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--lang") == 0 && i + 1 < argc) {
-            const char *lang = argv[++i];
-            if (std::strcmp(lang, "zh") == 0) {
-                language = 4;
-            } else if (std::strcmp(lang, "en") == 0) {
-                language = 9;
-            } else {
-                std::fprintf(stderr, "mozelabel error: --lang takes en or zh\n");
-                return 2;
-            }
-        } else if (!code_text) {
-            code_text = argv[i];
+    if (const char *lang = args.get("--lang")) {
+        if (std::strcmp(lang, "zh") == 0) {
+            language = 4;
+        } else if (std::strcmp(lang, "en") == 0) {
+            language = 9;
         } else {
-            std::fprintf(stderr, "mozelabel error: unexpected argument '%s'\n", argv[i]);
+            complain("error", std::string("--lang takes en or zh, not '") + lang + "'");
             return 2;
         }
     }
-    if (!code_text) {
-        help_error();
+    if (args.plain.size() != 1) {
+        complain("error", args.plain.empty() ? "a CODE is needed, for instance 'mozelabel error -6'"
+                                             : "one CODE at a time; '" + args.plain[1] + "' is one too many");
         return 2;
     }
+    const char *code_text = args.plain[0].c_str();
     char *end = nullptr;
     errno = 0;
     const long code = std::strtol(code_text, &end, 0);

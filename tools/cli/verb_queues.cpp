@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/spooler.h"
+#include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
@@ -45,9 +46,11 @@ void help_queues() {
         "reason instead of a setting.\n");
 }
 
-int run_queues(int argc, char **) {
-    if (argc != 0) {
-        help_queues();
+int run_queues(int argc, char **argv) {
+    Args args;
+    if (!parse_args("queues", argc, argv, {}, args)) return 2;
+    if (!args.plain.empty()) {
+        complain("queues", "takes no arguments; '" + args.plain[0] + "' is one too many");
         return 2;
     }
     std::vector<std::string> names;

@@ -1,10 +1,16 @@
-// mozelabel send --port SETTING [--model NAME] FILE
+// mozelabel send --port SETTING [--model NAME] FILE|-
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/interrupt.h"
+#include "cli/options.h"
 #include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
@@ -34,24 +40,19 @@ int open_printer(const char *verb, const char *setting, const char *model, Print
 }
 
 bool printer_options(const char *verb, int argc, char **argv, const char **setting, const char **model,
-                     std::vector<const char *> &rest) {
-    for (int i = 0; i < argc; ++i) {
-        const bool port = std::strcmp(argv[i], "--port") == 0, mdl = std::strcmp(argv[i], "--model") == 0;
-        if (port || mdl) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "mozelabel %s: %s needs a value\n", verb, argv[i]);
-                return false;
-            }
-            *(port ? setting : model) = argv[++i];
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            std::fprintf(stderr, "mozelabel %s: unknown option '%s' (see --help)\n", verb, argv[i]);
-            return false;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
+                     std::vector<std::string> &rest) {
+    static Args args;  // the returned pointers stay valid for the verb's run
+    args = Args{};
+    if (!parse_args(verb, argc, argv,
+                    {{"--port", "a port setting such as NET,192.168.1.100 or queue:NAME"},
+                     {"--model", "a model name such as ML-310"}},
+                    args))
+        return false;
+    *setting = args.get("--port");
+    *model = args.get("--model");
+    rest = args.plain;
     if (!*setting) {
-        std::fprintf(stderr, "mozelabel %s: --port SETTING is needed, for instance --port NET,127.0.0.1,9100\n", verb);
+        complain(verb, "--port SETTING is needed, for instance --port NET,127.0.0.1,9100");
         return false;
     }
     return true;
@@ -60,65 +61,101 @@ bool printer_options(const char *verb, int argc, char **argv, const char **setti
 void help_send() {
     std::printf(
         "usage: mozelabel send --port SETTING [--model NAME] FILE\n\n"
-        "Sends a file of raw label language to a printer, as it is. Files over\n"
-        "1 MiB show their progress.\n\n%s"
-        "  --model NAME       a built-in model (default %s)\n",
+        "Sends a file of raw label language to a printer, as it is; '-' sends\n"
+        "standard input. On a terminal, files over 1 MiB show their progress;\n"
+        "otherwise one line at the end says what went out. A failed or\n"
+        "interrupted send says how many bytes went out first.\n\n%s"
+        "  --model NAME       a built-in model (default %s)\n\n"
+        "Ctrl-C stops after the piece being written; a second Ctrl-C quits at once.\n",
         kPortHelp, kDefaultModel);
 }
 
+namespace {
+
+std::atomic<long long> g_sent{0};
+
+// The file to send, checked before any connection is made.
+std::FILE *open_input(const std::string &name, long long &total) {
+    total = -1;
+    std::FILE *file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (!file) {
+        complain("send", "cannot open '" + name + "': " + std::strerror(errno));
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fileno(file), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            complain("send", "cannot send '" + name + "': " + std::strerror(EISDIR));
+            if (file != stdin) std::fclose(file);
+            return nullptr;
+        }
+        if (S_ISREG(st.st_mode)) total = static_cast<long long>(st.st_size);
+    }
+    return file;
+}
+
+std::string of_total(long long total) { return total >= 0 ? " of " + std::to_string(total) : ""; }
+
+}  // namespace
+
 int run_send(int argc, char **argv) {
     const char *setting = nullptr, *model = nullptr;
-    std::vector<const char *> rest;
+    std::vector<std::string> rest;
     if (!printer_options("send", argc, argv, &setting, &model, rest)) return 2;
     if (rest.size() != 1) {
-        std::fprintf(stderr, "mozelabel send: one FILE is needed (see --help)\n");
+        complain("send", rest.empty() ? "a FILE is needed ('-' for standard input)"
+                                      : "one FILE at a time; '" + rest[1] + "' is one too many");
         return 2;
     }
-    std::FILE *file = std::fopen(rest[0], "rb");
-    if (!file) {
-        std::fprintf(stderr, "mozelabel send: cannot open '%s': %s\n", rest[0], std::strerror(errno));
-        return 1;
-    }
+    const std::string &name = rest[0];
     long long total = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        total = std::ftell(file);
-        std::rewind(file);
-    }
+    std::FILE *file = open_input(name, total);
+    if (!file) return 1;
     Printer *printer = nullptr;
     if (open_printer("send", setting, model, &printer) != 0) {
-        std::fclose(file);
+        if (file != stdin) std::fclose(file);
         return 1;
     }
-    const bool progress = total > (1 << 20);
+    const bool progress = isatty(fileno(stderr)) && (total < 0 || total > (1 << 20));
     std::vector<unsigned char> chunk(64 * 1024);
-    long long sent = 0;
+    g_sent = 0;
     int code = 0;
     int last_percent = -1;
-    for (;;) {
+    catch_interrupts(InterruptPlan{"send", "stopping after the piece being written", nullptr, &g_sent});
+    while (!interrupted()) {
         const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
         if (n == 0) break;
         code = WriteData(printer, chunk.data(), static_cast<int>(n));
         if (code != 0) break;
-        sent += static_cast<long long>(n);
+        g_sent += static_cast<long long>(n);
         if (progress) {
-            const int percent = static_cast<int>(sent * 100 / total);
-            if (percent != last_percent) {
-                std::fprintf(stderr, "\rsent %lld of %lld bytes (%d%%)", sent, total, percent);
+            const int percent = total > 0 ? static_cast<int>(g_sent * 100 / total) : -1;
+            if (percent != last_percent || total < 0) {
+                if (total > 0) std::fprintf(stderr, "\rsent %lld of %lld bytes (%d%%)", g_sent.load(), total, percent);
+                else std::fprintf(stderr, "\rsent %lld bytes", g_sent.load());
                 last_percent = percent;
             }
         }
     }
     if (progress) std::fprintf(stderr, "\n");
-    const bool read_failed = std::ferror(file) != 0;
-    std::fclose(file);
+    const bool read_failed = std::ferror(file) != 0 && !interrupted();
+    if (file != stdin) std::fclose(file);
     PortClose(printer);
     PrinterDestroy(printer);
+    release_interrupts();
+    const long long sent = g_sent;
+    if (interrupted()) {
+        complain("send", "interrupted after " + std::to_string(sent) + of_total(total) + " bytes had gone out");
+        return 130;
+    }
     if (code != 0) {
-        print_failure("mozelabel send: write", code);
+        const std::string what = "mozelabel send: " + std::to_string(sent) + of_total(total) +
+                                 " bytes went out, then the write failed";
+        print_failure(what.c_str(), code);
         return 1;
     }
     if (read_failed) {
-        std::fprintf(stderr, "mozelabel send: reading '%s' failed\n", rest[0]);
+        complain("send", "reading '" + name + "' failed after " + std::to_string(sent) + " bytes had gone out");
         return 1;
     }
     std::printf("sent %lld bytes\n", sent);

@@ -1,10 +1,11 @@
-// mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi 203|300] [--status BYTE] [--serial TEXT]
-#include <csignal>
+// mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME] [--status BYTE] [--serial TEXT]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "cli/interrupt.h"
+#include "cli/options.h"
 #include "cli/verbs.h"
 #include "vprinter/server.h"
 
@@ -12,9 +13,11 @@ namespace moze_cli {
 
 namespace {
 
+moze_vp::VirtualPrinter *g_printer = nullptr;
 moze_vp::Server *g_server = nullptr;
 
-void on_signal(int) {
+void stop_serving() {
+    if (g_printer) g_printer->interrupt();
     if (g_server) g_server->stop();
 }
 
@@ -32,94 +35,90 @@ bool parse_byte(const char *text, int &value) {
 
 void help_serve() {
     std::printf(
-        "usage: mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi 203|300]\n"
+        "usage: mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME]\n"
         "                       [--status BYTE] [--serial TEXT] [--max-images N]\n\n"
         "Runs the virtual printer: a TCP printer that understands the label\n"
         "language, answers the status request and ZZZGETSN, and writes every\n"
-        "printed label as a PNG into DIR, with a line per label in DIR/vprinter.log.\n\n"
+        "printed label as a PNG into DIR, with a line per label in DIR/vprinter.log.\n"
+        "It says where it listens once the folder and the port are both usable.\n\n"
         "  --listen ADDR:PORT  where to listen (default 127.0.0.1:9100; port 0 picks\n"
         "                      a free port and says which)\n"
-        "  --out DIR           output folder (default ./labels)\n"
-        "  --dpi 203|300       resolution for millimetre sizes and fonts (default 203)\n"
+        "  --out DIR           output folder (default ./labels), made if missing\n"
+        "  --dpi N             resolution, %ld to %ld dots per inch (default 203)\n"
+        "  --model NAME        the resolution of a model (ML-2100: 406 dpi)\n"
         "  --status BYTE       the status byte answered, 0 to 255 (default 0)\n"
         "  --serial TEXT       the serial number answered, at most %zu characters\n"
         "  --max-images N      images written per PRINT at most (default 100)\n\n"
-        "Stop it with Ctrl-C.\n",
-        moze_vp::kMaxSerial);
+        "Ctrl-C stops after the current image; a second Ctrl-C quits at once.\n",
+        kMinDpi, kMaxDpi, moze_vp::kMaxSerial);
 }
 
 int run_serve(int argc, char **argv) {
-    moze_vp::Options options;
-    std::string listen = "127.0.0.1:9100";
-    options.log_to_stderr = true;
-    for (int i = 0; i < argc; ++i) {
-        const char *arg = argv[i];
-        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!value) {
-            std::fprintf(stderr, "mozelabel serve: '%s' needs a value (see --help)\n", arg);
-            return 2;
-        }
-        ++i;
-        if (std::strcmp(arg, "--listen") == 0) {
-            listen = value;
-        } else if (std::strcmp(arg, "--out") == 0) {
-            options.out_dir = value;
-        } else if (std::strcmp(arg, "--dpi") == 0) {
-            if (std::strcmp(value, "203") != 0 && std::strcmp(value, "300") != 0) {
-                std::fprintf(stderr, "mozelabel serve: --dpi takes 203 or 300\n");
-                return 2;
-            }
-            options.dpi = std::atoi(value);
-        } else if (std::strcmp(arg, "--status") == 0) {
-            if (!parse_byte(value, options.status)) {
-                std::fprintf(stderr, "mozelabel serve: --status takes 0 to 255\n");
-                return 2;
-            }
-        } else if (std::strcmp(arg, "--serial") == 0) {
-            if (std::strlen(value) > moze_vp::kMaxSerial) {
-                std::fprintf(stderr, "mozelabel serve: --serial takes at most %zu characters\n", moze_vp::kMaxSerial);
-                return 2;
-            }
-            options.serial = value;
-        } else if (std::strcmp(arg, "--max-images") == 0) {
-            char *end = nullptr;
-            const long n = std::strtol(value, &end, 10);
-            if (!*value || *end || n < 1 || n > 1000000) {
-                std::fprintf(stderr, "mozelabel serve: --max-images takes 1 to 1000000\n");
-                return 2;
-            }
-            options.max_images_per_print = n;
-        } else {
-            std::fprintf(stderr, "mozelabel serve: unknown option '%s' (see --help)\n", arg);
-            return 2;
-        }
+    Args args;
+    if (!parse_args("serve", argc, argv,
+                    {{"--listen", "ADDR:PORT, for instance 127.0.0.1:9100"},
+                     {"--out", "a folder for the PNG files"},
+                     {"--dpi", "a resolution from 100 to 600"},
+                     {"--model", "a model name such as ML-2100"},
+                     {"--status", "a status byte from 0 to 255"},
+                     {"--serial", "a serial number"},
+                     {"--max-images", "a number of images from 1 to 1000000"}},
+                    args))
+        return 2;
+    if (!args.plain.empty()) {
+        complain("serve", "unexpected argument '" + args.plain[0] + "' (see 'mozelabel help serve')");
+        return 2;
     }
+    moze_vp::Options options;
+    options.log_to_stderr = true;
+    if (!resolution_option("serve", args, options.dpi)) return 2;
+    options.out_dir = args.get("--out", "labels");
+    if (const char *v = args.get("--status"); v && !parse_byte(v, options.status)) {
+        complain("serve", std::string("--status takes a byte from 0 to 255 (or 0x00 to 0xFF), not '") + v + "'");
+        return 2;
+    }
+    if (const char *v = args.get("--serial")) {
+        if (std::strlen(v) > moze_vp::kMaxSerial) {
+            complain("serve", "--serial takes at most " + std::to_string(moze_vp::kMaxSerial) + " characters");
+            return 2;
+        }
+        options.serial = v;
+    }
+    if (const char *v = args.get("--max-images")) {
+        long n = 0;
+        if (!number_option("serve", "--max-images", v, 1, 1000000, n)) return 2;
+        options.max_images_per_print = n;
+    }
+    const std::string listen = args.get("--listen", "127.0.0.1:9100");
     std::string host;
     int port = 0;
     if (!moze_vp::parse_listen(listen, host, port)) {
-        std::fprintf(stderr, "mozelabel serve: --listen takes ADDR:PORT, for instance 127.0.0.1:9100\n");
+        complain("serve", "--listen takes ADDR:PORT with an IPv4 address, for instance 127.0.0.1:9100, not '" +
+                              listen + "'");
         return 2;
     }
+    // Every check comes before the printer says it is ready.
     moze_vp::VirtualPrinter printer(options);
     if (!printer.error().empty()) {
-        std::fprintf(stderr, "mozelabel serve: %s\n", printer.error().c_str());
+        complain("serve", printer.error());
         return 1;
     }
     moze_vp::Server server(printer);
     const std::string error = server.listen(host, port);
     if (!error.empty()) {
-        std::fprintf(stderr, "mozelabel serve: %s\n", error.c_str());
+        complain("serve", error);
         return 1;
     }
+    printer.announce("listening on " + host + ":" + std::to_string(server.port()));
     std::printf("listening on %s:%d, labels go to %s\n", host.c_str(), server.port(), printer.out_dir().c_str());
     std::fflush(stdout);
+    g_printer = &printer;
     g_server = &server;
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    catch_interrupts(InterruptPlan{"serve", "stopping after the current image", stop_serving, nullptr});
     server.run();
+    release_interrupts();
     g_server = nullptr;
+    g_printer = nullptr;
     std::printf("stopped after %lld labels\n", static_cast<long long>(printer.media().labels));
     return 0;
 }

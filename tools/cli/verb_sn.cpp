@@ -1,7 +1,9 @@
 // mozelabel sn --port SETTING [--model NAME]
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
@@ -18,10 +20,10 @@ void help_sn() {
 
 int run_sn(int argc, char **argv) {
     const char *setting = nullptr, *model = nullptr;
-    std::vector<const char *> rest;
+    std::vector<std::string> rest;
     if (!printer_options("sn", argc, argv, &setting, &model, rest)) return 2;
     if (!rest.empty()) {
-        std::fprintf(stderr, "mozelabel sn: unexpected argument '%s'\n", rest[0]);
+        complain("sn", "unexpected argument '" + rest[0] + "' (see 'mozelabel help sn')");
         return 2;
     }
     Printer *printer = nullptr;

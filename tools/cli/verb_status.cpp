@@ -1,7 +1,9 @@
 // mozelabel status --port SETTING [--model NAME]
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
@@ -19,10 +21,10 @@ void help_status() {
 
 int run_status(int argc, char **argv) {
     const char *setting = nullptr, *model = nullptr;
-    std::vector<const char *> rest;
+    std::vector<std::string> rest;
     if (!printer_options("status", argc, argv, &setting, &model, rest)) return 2;
     if (!rest.empty()) {
-        std::fprintf(stderr, "mozelabel status: unexpected argument '%s'\n", rest[0]);
+        complain("status", "unexpected argument '" + rest[0] + "' (see 'mozelabel help status')");
         return 2;
     }
     Printer *printer = nullptr;

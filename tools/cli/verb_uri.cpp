@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/options.h"
 #include "cli/verbs.h"
 #include "io/moze_io_uri_internal.h"
 #include "io/net_address.h"
@@ -55,13 +56,17 @@ void help_uri() {
 }
 
 int run_uri(int argc, char **argv) {
-    if (argc != 1) {
-        help_uri();
+    Args args;
+    if (!parse_args("uri", argc, argv, {}, args)) return 2;
+    if (args.plain.size() != 1) {
+        complain("uri", args.plain.empty() ? "a SETTING is needed, for instance 'mozelabel uri NET,192.168.1.100'"
+                                           : "one SETTING at a time; quote a setting that holds blanks");
         return 2;
     }
+    const char *value = args.plain[0].c_str();
     moze_io_uri uri;
     char text[256] = {};
-    if (moze_io_uri_from_str(&uri, argv[0]) == 0) {
+    if (moze_io_uri_from_str(&uri, value) == 0) {
         if (check_network(uri, false) != 0) return 1;
         if (moze_io_uri_to_str(&uri, text, sizeof text) == 0) {
             std::printf("%s\n", text);
@@ -69,12 +74,12 @@ int run_uri(int argc, char **argv) {
         }
     }
     char setting[256] = {};
-    std::strncpy(setting, argv[0], sizeof setting - 1);
+    std::strncpy(setting, value, sizeof setting - 1);
     char field3[256] = {};
     {
         // The port field as typed, for the message.
         char copy[256] = {};
-        std::strncpy(copy, argv[0], sizeof copy - 1);
+        std::strncpy(copy, value, sizeof copy - 1);
         char *fields[4] = {};
         int count = 0;
         moze::split_fields(copy, ',', moze::kSplitSkipLeadingBlanks | moze::kSplitTrimTrailingBlanks, fields, 4,

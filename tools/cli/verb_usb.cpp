@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/options.h"
 #include "cli/verbs.h"
 #include "io/usb_devices.h"
 #include "io/usb_select.h"
@@ -34,15 +35,13 @@ void help_usb() {
 }
 
 int run_usb(int argc, char **argv) {
-    bool all = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--all") == 0) {
-            all = true;
-        } else {
-            help_usb();
-            return 2;
-        }
+    Args args;
+    if (!parse_args("usb", argc, argv, {{"--all", nullptr}}, args)) return 2;
+    if (!args.plain.empty()) {
+        complain("usb", "takes no arguments; '" + args.plain[0] + "' is one too many");
+        return 2;
     }
+    const bool all = args.has("--all");
     moze::os::UsbEnumeration found;
     const int result = moze::usb_enumerate_devices(&found);
     if (result != 0) {

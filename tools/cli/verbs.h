@@ -2,6 +2,7 @@
 // and returns the process exit code.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct Printer;
@@ -30,6 +31,8 @@ void help_status();
 int run_sn(int argc, char **argv);
 void help_sn();
 #ifdef MOZE_HAVE_VPRINTER
+int run_render(int argc, char **argv);
+void help_render();
 int run_serve(int argc, char **argv);
 void help_serve();
 int run_demo(int argc, char **argv);
@@ -39,7 +42,7 @@ void help_demo();
 // Takes --port SETTING and --model NAME from argv; the other arguments go to
 // rest. False (after saying why) when something is wrong.
 bool printer_options(const char *verb, int argc, char **argv, const char **setting, const char **model,
-                     std::vector<const char *> &rest);
+                     std::vector<std::string> &rest);
 // Creates a printer for the model (null: the default) and opens its port;
 // says why on failure and returns the code.
 int open_printer(const char *verb, const char *setting, const char *model, ::Printer **out);

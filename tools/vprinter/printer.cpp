@@ -58,22 +58,38 @@ void PrinterState::resize() {
 
 VirtualPrinter::VirtualPrinter(const Options &options) : impl_(new PrinterState(options)) {
     PrinterState &p = *impl_;
-    if (p.options.dpi != 203 && p.options.dpi != 300) p.options.dpi = 203;
+    if (p.options.dpi < kMinDpi || p.options.dpi > kMaxDpi) p.options.dpi = 203;
     p.options.status &= 0xFF;
     if (p.options.serial.size() > kMaxSerial) p.options.serial.resize(kMaxSerial);
     std::error_code ec;
-    std::filesystem::create_directories(p.options.out_dir, ec);
-    p.dir = std::filesystem::absolute(p.options.out_dir, ec).lexically_normal().string();
-    p.dir_fd = open(p.options.out_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (p.dir_fd < 0) {
-        p.error = "cannot use folder " + p.options.out_dir + ": " + std::strerror(errno);
-    } else {
-        p.log_fd = openat(p.dir_fd, "vprinter.log", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const std::string &out = p.options.out_dir;
+    p.dir = std::filesystem::absolute(out, ec).lexically_normal().string();
+    // Every failure is told in the system's own words, from the step that
+    // failed: making the folder, opening it, or writing in it.
+    if (!std::filesystem::is_directory(out, ec) && !std::filesystem::create_directories(out, ec) && ec) {
+        p.error = "cannot make folder " + out + ": " + ec.message();
+    } else if ((p.dir_fd = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+        p.error = "cannot use folder " + out + ": " + std::strerror(errno);
+    } else if (faccessat(p.dir_fd, ".", W_OK, AT_EACCESS) != 0 ||
+               (p.log_fd = openat(p.dir_fd, "vprinter.log", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                                  0644)) < 0) {
+        p.error = "cannot write in folder " + out + ": " + std::strerror(errno);
+        close(p.dir_fd);
+        p.dir_fd = -1;
     }
     p.resize();
-    p.log("ready: " + std::to_string(p.options.dpi) + " dpi, status " + std::to_string(p.options.status) +
-          ", serial \"" + p.options.serial + "\", writing to " + p.dir);
 }
+
+void VirtualPrinter::announce(const std::string &how) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    PrinterState &p = *impl_;
+    p.log("ready: " + std::to_string(p.options.dpi) + " dpi, status " + std::to_string(p.options.status) +
+          ", serial \"" + p.options.serial + "\", writing to " + p.dir + (how.empty() ? "" : ", " + how));
+}
+
+void VirtualPrinter::interrupt() { impl_->interrupted = true; }
+
+bool VirtualPrinter::interrupted() const { return impl_->interrupted; }
 
 VirtualPrinter::~VirtualPrinter() {
     if (impl_->log_fd >= 0) close(impl_->log_fd);
@@ -136,6 +152,7 @@ void VirtualPrinter::feed(const void *data, size_t size, std::string &reply) {
     PrinterState &p = *impl_;
     const unsigned char *bytes = static_cast<const unsigned char *>(data);
     p.bytes += size;
+    if (p.interrupted) return;
     size_t i = 0;
     while (i < size) {
         if (p.in_raster) {
@@ -188,7 +205,13 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
     ++arrived["PRINT"];
     std::string summary = tally();
     std::string skipped = ignored_text();
-    for (int64_t i = 0; i < count; ++i) {
+    const std::string what = "PRINT " + std::to_string(sets) + "," + std::to_string(copies) + ": ";
+    bool stopped = false;
+    for (int64_t i = 0; i < count && !stopped; ++i) {
+        if ((stopped = interrupted)) {
+            log(what + "stopped after " + std::to_string(i) + " of " + std::to_string(wanted) + " images");
+            break;
+        }
         char name[32];
         std::snprintf(name, sizeof name, "label-%06lld.png", static_cast<long long>(media.labels + 1));
         std::string line = "label " + std::to_string(media.labels + 1) + ": " + name + " " +
@@ -212,8 +235,8 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
         if (!skipped.empty()) line += "; ignored: " + skipped;
         log(line);
     }
-    if (count < wanted)
-        log("PRINT " + std::to_string(sets) + "," + std::to_string(copies) + ": " + std::to_string(wanted - count) +
+    if (!stopped && count < wanted)
+        log(what + std::to_string(wanted - count) +
             " images not written (at most " + std::to_string(options.max_images_per_print) + " per PRINT)");
     arrived.clear();
     ignored.clear();

@@ -4,6 +4,7 @@
 // writes the labels.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -22,6 +23,7 @@ struct PrinterState {
     Options options;
     Fonts fonts;
     mutable std::mutex mutex;
+    std::atomic<bool> interrupted{false};
     mutable std::condition_variable closed_cv;
     std::string error;
     std::string dir;

@@ -15,7 +15,7 @@ namespace moze_vp {
 
 struct Options {
     std::string out_dir = "labels";
-    int dpi = 203;                       // 203 or 300
+    int dpi = 203;                       // kMinDpi to kMaxDpi
     int status = 0;                      // the byte that answers ESC ! ?
     std::string serial = "VP00000001";   // at most kMaxSerial characters
     std::string font_dir = "/usr/share/fonts/truetype/dejavu";
@@ -23,6 +23,7 @@ struct Options {
     bool log_to_stderr = false;          // echo every log line
 };
 
+constexpr int kMinDpi = 100, kMaxDpi = 600;
 constexpr size_t kMaxSerial = 30;        // leading byte + 30 + zero byte = the 32 bytes a query reads
 constexpr unsigned char kSerialLead = 0x02;
 constexpr size_t kMaxLine = 256 * 1024;  // longer lines are dropped
@@ -59,9 +60,17 @@ public:
     VirtualPrinter(const VirtualPrinter &) = delete;
     VirtualPrinter &operator=(const VirtualPrinter &) = delete;
 
-    // Empty when the printer can write its folder, else why not.
+    // Empty when the printer can write its folder, else why not, in the
+    // system's words.
     std::string error() const;
     std::string out_dir() const;
+    // Logs the "ready" line, with `how` it takes its input; call it once
+    // every other check has passed.
+    void announce(const std::string &how);
+    // Stops at the next safe point: no image is begun after this, and bytes
+    // that arrive are dropped. Safe from a signal handler.
+    void interrupt();
+    bool interrupted() const;
 
     // A sender connects, sends bytes (answers to queries are appended to
     // `reply`), and goes away; whatever was cut off is logged and dropped.

@@ -1,0 +1,238 @@
+// The mozelabel tool as a person meets it: help and version, option
+// messages, rendering files without a printer, the checks made before the
+// virtual printer says it is ready, and send's byte counts.
+#include <fstream>
+#include <sstream>
+
+#include "cli_util.h"
+
+namespace {
+
+using namespace vp_test;
+
+void write_file(const std::string &path, const std::string &bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+const char *const kVerbs[] = {"error", "uri", "queues", "usb", "send", "status",
+                              "sn", "render", "serve", "demo", "help"};
+
+TEST(VprinterTool, HelpForEveryVerbInEveryForm) {
+    ASSERT_FALSE(cli().empty());
+    for (const char *verb : kVerbs) {
+        for (const std::string &form : {std::string("help ") + verb, std::string(verb) + " --help",
+                                        std::string(verb) + " -h", std::string(verb) + " --port X --help"}) {
+            SCOPED_TRACE(form);
+            const Outcome r = tool(form);
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out.rfind(std::string("usage: mozelabel ") + verb, 0), 0u) << r.out;
+        }
+    }
+    const Outcome list = tool("help");
+    EXPECT_EQ(list.status, 0);
+    for (const char *verb : kVerbs) EXPECT_NE(list.out.find(std::string("\n  ") + verb + " "), std::string::npos) << verb;
+    const Outcome none = tool("help frobnicate");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.out.find("no verb 'frobnicate'"), std::string::npos) << none.out;
+    const Outcome version = tool("--version");
+    EXPECT_EQ(version.status, 0);
+    int major = -1, minor = -1, patch = -1, interface = -1;
+    char end = 0;
+    EXPECT_EQ(std::sscanf(version.out.c_str(), "mozelabel %d.%d.%d (command interface %d)%c", &major, &minor, &patch,
+                          &interface, &end),
+              5)
+        << version.out;
+    EXPECT_EQ(end, '\n');
+    EXPECT_GE(major, 1);
+}
+
+TEST(VprinterTool, OptionErrorsNameTheOptionAndWhatItNeeds) {
+    ASSERT_FALSE(cli().empty());
+    struct Case {
+        const char *args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"error -6 --lang", 2, "error: --lang needs a value: en or zh"},
+        {"error -6 --lang=fr", 2, "--lang takes en or zh, not 'fr'"},
+        {"error", 2, "a CODE is needed"},
+        {"serve --bogus", 2, "serve: unknown option '--bogus'; serve takes --listen, --out, --dpi"},
+        {"serve --bogus=1", 2, "unknown option '--bogus'"},
+        {"serve --dpi", 2, "--dpi needs a value: a resolution from 100 to 600"},
+        {"serve --dpi --out x", 2, "--dpi needs a value"},
+        {"serve --dpi=99", 2, "--dpi takes a whole number from 100 to 600, not '99'"},
+        {"render j.prn --dpi 601", 2, "--dpi takes a whole number from 100 to 600, not '601'"},
+        {"demo --dpi 300 --model ML-2100", 2, "give --dpi or --model, not both"},
+        {"render j.prn --model ML-9", 2, "--model takes a model name (ML-200 "},
+        {"serve --status 256", 2, "--status takes a byte from 0 to 255"},
+        {"serve --serial 0123456789012345678901234567890", 2, "--serial takes at most 30 characters"},
+        {"serve --listen nowhere:1", 2, "--listen takes ADDR:PORT"},
+        {"serve --max-images 0", 2, "--max-images takes a whole number from 1 to 1000000, not '0'"},
+        {"status", 2, "--port SETTING is needed"},
+        {"status --port", 2, "--port needs a value: a port setting"},
+        {"send --port NET,127.0.0.1,1", 2, "a FILE is needed"},
+        {"send --port=NET,127.0.0.1,1 a b", 2, "one FILE at a time; 'b' is one too many"},
+        {"sn --port NET,127.0.0.1,1", 1, "port 'NET,127.0.0.1,1'"},
+        {"usb --all=yes", 2, "--all takes no value"},
+        {"uri", 2, "a SETTING is needed"},
+        {"queues extra", 2, "takes no arguments"},
+        {"render", 2, "a FILE is needed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+const std::string kJob =
+    "SIZE 50 mm,30 mm\r\nGAP 2 mm,0\r\nCLS\r\n"
+    "BARCODE 20,20,\"128\",80,1,0,2,2,\"RENDERED-1\"\r\n"
+    "TEXT 20,150,\"3\",0,1,1,\"render\"\r\nPRINT 1,2\r\n";
+
+TEST(VprinterTool, RenderWritesLabelsAndLogFromFilesAndStandardInput) {
+    ASSERT_FALSE(cli().empty());
+    ScratchDir dir;
+    const std::string job = dir.path() + "/job.prn";
+    write_file(job, kJob);
+    const std::string a = dir.path() + "/a", b = dir.path() + "/b", c3 = dir.path() + "/c";
+    struct Case {
+        std::string args, out;
+        int files;
+        int width, height;  // 50 x 30 mm at the resolution
+    } cases[] = {
+        {"render '" + job + "' --out '" + a + "'", a, 1, 400, 240},
+        {"render - --out='" + b + "' --dpi=300 < '" + job + "'", b, 1, 591, 354},
+        {"render --model ML-2100 --out '" + c3 + "' '" + job + "' '" + job + "'", c3, 2, 799, 480},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = tool(c.args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string &out = c.out;
+        const int files = c.files;
+        const std::string log = read_file(out + "/vprinter.log");
+        for (int n = 1; n <= 2 * files; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "label-%06d.png", n);
+            EXPECT_NE(r.out.find("label: " + out + "/" + name + "\n"), std::string::npos) << r.out;
+            EXPECT_NE(log.find("label " + std::to_string(n) + ": " + name + " " + std::to_string(c.width) + "x" +
+                               std::to_string(c.height) + " dots; arrived: "),
+                      std::string::npos)
+                << log;
+            moze_vp::Canvas img;
+            ASSERT_EQ(moze_vp::read_png(out + "/" + name, img), "");
+            EXPECT_EQ(img.width(), c.width);
+            EXPECT_EQ(img.height(), c.height);
+        }
+        EXPECT_EQ(zbar_read(out + "/label-000001.png"), std::vector<std::string>{"CODE-128:RENDERED-1"});
+        EXPECT_NE(r.out.find(std::to_string(2 * files) + " labels from " + std::to_string(files) + " of " +
+                             std::to_string(files) + " file"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(log.find("ready: "), std::string::npos) << log;
+    }
+}
+
+// Runs the tool as the unprivileged user when the test runs as root, whom
+// no folder permission stops.
+std::string unprivileged(const std::string &args) {
+    return geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " + cli() + " " + args
+                          : cli() + " " + args;
+}
+
+Outcome run_line(const std::string &line) {
+    Outcome r;
+    std::FILE *p = popen((line + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(VprinterTool, ServeAndRenderCheckEverythingBeforeReady) {
+    ASSERT_FALSE(cli().empty());
+    ScratchDir dir;
+    const std::string job = dir.path() + "/job.prn", file = dir.path() + "/a-file", ro = dir.path() + "/read-only";
+    write_file(job, kJob);
+    write_file(file, "x");
+    std::filesystem::create_directory(ro);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(job, std::filesystem::perms(0644));
+    std::filesystem::permissions(ro, std::filesystem::perms(0555));
+    // A port that is taken.
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    socklen_t len = sizeof addr;
+    getsockname(taken, reinterpret_cast<sockaddr *>(&addr), &len);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+    struct Case {
+        std::string line;
+        const char *says;
+    } cases[] = {
+        {cli() + " serve --listen 127.0.0.1:0 --out '" + file + "'", "serve: cannot make folder " },
+        {cli() + " render '" + job + "' --out '" + file + "/sub'", "Not a directory"},
+        {unprivileged("serve --listen 127.0.0.1:0 --out '" + ro + "'"), "cannot write in folder " },
+        {unprivileged("render '" + job + "' --out '" + ro + "'"), "Permission denied"},
+        {unprivileged("render '" + job + "' --out '" + ro + "/new'"), "cannot make folder "},
+        {cli() + " serve --listen 127.0.0.1:" + port + " --out '" + dir.path() + "/out'", "Address already in use"},
+        {cli() + " render '" + dir.path() + "/missing.prn' --out '" + dir.path() + "/out'", "cannot open '"},
+        {cli() + " render '" + dir.path() + "' --out '" + dir.path() + "/out'", "Is a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome r = run_line(c.line);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("ready:"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("listening on"), std::string::npos) << r.out;
+    }
+    // The system's own words for the folder that cannot be written.
+    const Outcome r = run_line(unprivileged("render '" + job + "' --out '" + ro + "'"));
+    EXPECT_NE(r.out.find("cannot write in folder " + ro + ": Permission denied"), std::string::npos) << r.out;
+    close(taken);
+    EXPECT_TRUE(std::filesystem::is_empty(ro));
+}
+
+TEST(VprinterTool, SendChecksItsFileBeforeConnectingAndCountsBytes) {
+    ASSERT_FALSE(cli().empty());
+    ScratchDir dir;
+    const std::string job = dir.path() + "/job.prn", copy = dir.path() + "/copy.prn";
+    write_file(job, kJob);
+    const std::string size = std::to_string(kJob.size());
+    // Port 1 on loopback refuses: a message about the file proves the file
+    // was looked at first.
+    const Outcome folder = tool("send --port NET,127.0.0.1,1 '" + dir.path() + "'");
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.out.find("cannot send '" + dir.path() + "': Is a directory"), std::string::npos) << folder.out;
+    const Outcome missing = tool("send --port NET,127.0.0.1,1 '" + dir.path() + "/none'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("cannot open '" + dir.path() + "/none': No such file or directory"), std::string::npos)
+        << missing.out;
+    const Outcome full = tool("send --port FILE,/dev/full '" + job + "'");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.out.find("send: 0 of " + size + " bytes went out, then the write failed: "), std::string::npos)
+        << full.out;
+    const Outcome piped = tool("send --port 'FILE," + copy + "' - < '" + job + "'");
+    EXPECT_EQ(piped.status, 0) << piped.out;
+    EXPECT_EQ(piped.out, "sent " + size + " bytes\n");
+    EXPECT_EQ(read_file(copy), kJob);
+}
+
+}  // namespace
