@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "mozelabel/mozelabel.h"
@@ -90,6 +91,10 @@ TEST_F(EndToEnd, ZbarimgReadsTheBarcodesThatWereSent) {
         {3, "00123456", 2, 5, 0, "I2/5:00123456", ""},
         {27, "1540014128876", 2, 5, 0, "I2/5:15400141288763", ""},
         {15, "B1234567C", 2, 5, 3, "Codabar:B1234567C", "-Scodabar.enable"},
+        // Codes without wide elements ignore the wide width, 0 included.
+        {0, "WIDE-ZERO", 2, 0, 0, "CODE-128:WIDE-ZERO", ""},
+        {8, "NINETY-3", 2, -7, 0, "CODE-93:NINETY-3", ""},
+        {9, "590123412345", 2, 0, 0, "EAN-13:5901234123457", ""},
     };
     for (const BarcodeCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + c.content);
@@ -208,6 +213,60 @@ TEST_F(EndToEnd, EveryBarcodeTypeReachesLibzintAsSent) {
         const Rect ink = img.ink(img.bounds());
         ASSERT_FALSE(ink.empty());
         EXPECT_TRUE(inside(ink, r.box)) << str(ink) << " not in " << str(r.box);
+    }
+}
+
+// What the library sends but the printer cannot draw is never dropped: a
+// crossed box stands at the symbol's anchor and the label's log line says why.
+TEST_F(EndToEnd, ASymbolThatCannotBeDrawnIsAMarkedBoxAndLogged) {
+    struct Case {
+        const char *name;
+        std::function<int()> call;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"EAN-13 of five digits", [&] { return KVAD_BarCode(handle_, 100, 150, 9, 80, 1, 0, 2, 2, "12345"); },
+         "EAN13 takes 12 or 13 digits"},
+        {"Code 39 without a wide width", [&] { return KVAD_BarCode(handle_, 100, 150, 5, 80, 1, 0, 2, 0, "ABC"); },
+         "wide width is 1 to 100 dots"},
+        {"Code 39 wide below narrow", [&] { return KVAD_BarCode(handle_, 100, 150, 5, 80, 1, 0, 4, 2, "ABC"); },
+         "wide width below the narrow width"},
+        {"bar height 0", [&] { return KVAD_BarCode(handle_, 100, 150, 0, 0, 1, 0, 2, 2, "ABC"); },
+         "bar height is 1 to 10000 dots"},
+        {"Code 128 narrow 0", [&] { return KVAD_BarCode(handle_, 100, 150, 0, 80, 1, 0, 0, 2, "ABC"); },
+         "narrow width is 1 to 20 dots"},
+        {"QR code without content", [&] { return KVAD_QrCode(handle_, 100, 150, 0, 4, 0, 0, 1, 7, "\"\""); },
+         "empty content"},
+        {"PDF417 of no area", [&] { return KVAD_PDF417(handle_, 100, 150, 0, 0, 0, "", "ABC"); },
+         "PDF417 area outside"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(KVAD_ClearBuffer(handle_), 0);
+        ASSERT_EQ(c.call(), 0) << c.name;
+        ASSERT_EQ(KVAD_Print(handle_, 1, 1), 0);
+    }
+    const std::vector<PrintedLabel> labels = finish();
+    ASSERT_EQ(labels.size(), std::size(cases));
+    std::vector<std::string> label_lines;
+    for (const std::string &line : printer_->log())
+        if (line.rfind("label ", 0) == 0) label_lines.push_back(line);
+    ASSERT_EQ(label_lines.size(), std::size(cases));
+    for (size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(labels[i].symbols.size(), 1u);
+        const SymbolRecord &r = labels[i].symbols[0];
+        EXPECT_TRUE(r.marked);
+        EXPECT_NE(r.note.find(cases[i].why), std::string::npos) << r.note;
+        EXPECT_EQ(r.box.x0, 100);
+        EXPECT_EQ(r.box.y0, 150);
+        const Canvas img = picture(labels[i]);
+        const Rect ink = img.ink(img.bounds());
+        EXPECT_EQ(str(ink), str(r.box));  // the outline: corner to corner
+        // The diagonals cross in the middle.
+        EXPECT_TRUE(img.black((r.box.x0 + r.box.x1) / 2, (r.box.y0 + r.box.y1) / 2));
+        EXPECT_NE(label_lines[i].find(std::string("not drawn, a marked box in its place: ")), std::string::npos)
+            << label_lines[i];
+        EXPECT_NE(label_lines[i].find(cases[i].why), std::string::npos) << label_lines[i];
     }
 }
 

@@ -361,12 +361,48 @@ TEST(VprinterBarcodes, Pdf417ModuleAndRowHeightAreHonoured) {
     EXPECT_EQ(r.box.x1 - r.box.x0, 3 * (17 + 17 + 3 * 17 + 17 + 18));
 }
 
-TEST(VprinterBarcodes, RefusedBarcodesDrawNothing) {
-    for (const char *line : {"BARCODE 10,10,\"XYZ\",80,1,0,2,4,\"1\"", "BARCODE 10,10,\"EAN13\",80,1,0,2,4,\"12345\"",
-                             "BARCODE 10,10,\"EAN13\",80,1,0,2,4,\"ABCDEFGHIJKL\"", "BARCODE 10,10,\"128\",0,1,0,2,4,\"1\"",
-                             "BARCODE 10,10,\"128\",80,1,0,0,4,\"1\"", "QRCODE 10,10,X,4,A,0,M2,S7,\"1\"",
-                             "QRCODE 10,10,L,0,A,0,M2,S7,\"1\"", "QRCODE 10,10,L,4,A,0,M2,S9,\"1\"",
-                             "PDF417 10,10,0,100,0,\"1\"", "PDF417 10,10,100,100,0,E3,noquotes"}) {
+// A symbol the printer cannot draw is a crossed box at its anchor, with the
+// reason in the log; only a line that gives no position draws nothing.
+TEST(VprinterBarcodes, RefusedSymbolsAreMarkedBoxes) {
+    struct Case {
+        const char *line;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"BARCODE 10,10,\"XYZ\",80,1,0,2,4,\"1\"", "unknown barcode type"},
+        {"BARCODE 10,10,\"EAN13\",80,1,0,2,4,\"12345\"", "EAN13 takes 12 or 13 digits"},
+        {"BARCODE 10,10,\"EAN13\",80,1,0,2,4,\"ABCDEFGHIJKL\"", "libzint"},
+        {"BARCODE 10,10,\"128\",0,1,0,2,4,\"1\"", "bar height"},
+        {"BARCODE 10,10,\"128\",80,1,0,0,4,\"1\"", "narrow width"},
+        {"BARCODE 10,10,\"39\",80,1,0,2,0,\"1\"", "wide width"},
+        {"BARCODE 10,10,\"128\",80,7,0,2,2,\"1\"", "readable is 0 to 3"},
+        {"BARCODE 10,10,\"128\",80,1,45,2,2,\"1\"", "BARCODE takes"},
+        {"QRCODE 10,10,X,4,A,0,M2,S7,\"1\"", "error correction level"},
+        {"QRCODE 10,10,L,0,A,0,M2,S7,\"1\"", "cell width"},
+        {"QRCODE 10,10,L,4,A,0,M2,S9,\"1\"", "mask"},
+        {"PDF417 10,10,0,100,0,\"1\"", "PDF417 area"},
+        {"PDF417 10,10,100,100,0,E3,noquotes", "PDF417 content must be quoted"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        ScratchDir dir;
+        VirtualPrinter p(vp_test::options_in(dir.path()));
+        send_bytes(p, std::string("SIZE 800 dot,800 dot\r\nCLS\r\n") + c.line + "\r\nPRINT 1\r\n");
+        ASSERT_EQ(p.symbols().size(), 1u);
+        const SymbolRecord r = p.symbols()[0];
+        EXPECT_TRUE(r.marked);
+        EXPECT_NE(r.note.find(c.why), std::string::npos) << r.note;
+        EXPECT_EQ(r.box.x0, 10);
+        EXPECT_EQ(r.box.y0, 10);
+        const Canvas img = p.image();
+        EXPECT_EQ(str(img.ink(img.bounds())), str(r.box));
+        const std::vector<std::string> log = p.log();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string &l) {
+            return l.rfind("label 1:", 0) == 0 && l.find("not drawn, a marked box in its place: ") != std::string::npos &&
+                   l.find(c.why) != std::string::npos;
+        }));
+    }
+    for (const char *line : {"BARCODE x,10,\"128\",80,1,0,2,2,\"1\"", "QRCODE 10", "PDF417 10,y,1,1,0,\"1\""}) {
         SCOPED_TRACE(line);
         ScratchDir dir;
         VirtualPrinter p(vp_test::options_in(dir.path()));

@@ -84,37 +84,75 @@ bool draw_block(PrinterState &p, Call &c) {
     return true;
 }
 
-bool draw_barcode(PrinterState &p, Call &c) {
-    std::vector<std::string> f;
-    int64_t x, y, height, readable, narrow, wide;
-    int deg;
-    std::string type, content;
-    if (!split(c.args, 9, true, f) || !integer(f[0], x) || !integer(f[1], y) || !unquote(f[2], type) ||
-        !integer(f[3], height) || !integer(f[4], readable) || !rotation(f[5], deg) || !integer(f[6], narrow) ||
-        !integer(f[7], wide) || !unquote(f[8], content)) {
-        c.why = "BARCODE takes x,y,\"type\",height,readable,rotation,narrow,wide,\"content\"";
-        return false;
-    }
-    if (readable < 0 || readable > 3) {
-        c.why = "readable is 0 to 3";
-        return false;
+// A symbol that cannot be drawn still takes its place on the label: a
+// crossed box at its anchor shows that something is missing there, and the
+// log says why. Only a line without a position is left out altogether.
+static bool mark_undrawn(PrinterState &p, Call &c, const char *command, const Placement &where, int64_t w,
+                         int64_t h) {
+    w = std::clamp<int64_t>(w, 16, 2000);
+    h = std::clamp<int64_t>(h, 16, 2000);
+    constexpr int64_t kLine = 2;
+    p.canvas.fill(where, Rect{0, 0, w, kLine});
+    p.canvas.fill(where, Rect{0, h - kLine, w, h});
+    p.canvas.fill(where, Rect{0, 0, kLine, h});
+    p.canvas.fill(where, Rect{w - kLine, 0, w, h});
+    const int64_t steps = std::max(w, h) - kLine;
+    for (int64_t i = 0; i <= steps; ++i) {
+        const int64_t u = i * (w - kLine) / steps, v = i * (h - kLine) / steps;
+        p.canvas.fill(where, Rect{u, v, u + kLine, v + kLine});
+        p.canvas.fill(where, Rect{w - kLine - u, v, w - u, v + kLine});
     }
     SymbolRecord rec;
-    rec.where = Placement{x, y, deg};
-    if (!barcode_setup(rec, type, height, readable, narrow, wide, content, c.why)) return false;
-    if (!draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why)) return false;
+    rec.command = command;
+    rec.where = where;
+    rec.box = where.map(Rect{0, 0, w, h});
+    rec.marked = true;
+    rec.note = c.why;
+    p.symbols.push_back(rec);
+    p.ignored.push_back(std::string(command) + " not drawn, a marked box in its place: " + c.why);
+    return true;
+}
+
+// Roughly the room a linear code of this content would take.
+static int64_t barcode_extent(int64_t narrow, const std::string &content) {
+    return std::clamp<int64_t>(narrow, 1, 20) * 11 * (static_cast<int64_t>(content.size()) + 3);
+}
+
+bool draw_barcode(PrinterState &p, Call &c) {
+    std::vector<std::string> f;
+    int64_t x = 0, y = 0, height = 0, readable = 0, narrow = 2, wide = 0;
+    int deg = 0;
+    std::string type, content;
+    const bool placed = split(c.args, 9, true, f) && integer(f[0], x) && integer(f[1], y);
+    if (!placed || !unquote(f[2], type) || !integer(f[3], height) || !integer(f[4], readable) ||
+        !rotation(f[5], deg) || !integer(f[6], narrow) || !integer(f[7], wide) || !unquote(f[8], content)) {
+        c.why = "BARCODE takes x,y,\"type\",height,readable,rotation,narrow,wide,\"content\"";
+        return placed && mark_undrawn(p, c, "BARCODE", Placement{x, y, deg}, barcode_extent(narrow, f[8]), height);
+    }
+    const Placement where{x, y, deg};
+    if (readable < 0 || readable > 3) {
+        c.why = "readable is 0 to 3";
+        return mark_undrawn(p, c, "BARCODE", where, barcode_extent(narrow, content), height);
+    }
+    SymbolRecord rec;
+    rec.where = where;
+    if (!barcode_setup(rec, type, height, readable, narrow, wide, content, c.why) ||
+        !draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why))
+        return mark_undrawn(p, c, "BARCODE", where, barcode_extent(narrow, content), height);
     p.symbols.push_back(rec);
     return true;
 }
 
 bool draw_qrcode(PrinterState &p, Call &c) {
     std::vector<std::string> f;
-    int64_t x, y, cell;
-    int deg;
-    if (!split(c.args, 7, true, f) || !integer(f[0], x) || !integer(f[1], y) || !integer(f[3], cell) ||
-        !rotation(f[5], deg)) {
+    int64_t x = 0, y = 0, cell = 4;
+    int deg = 0;
+    const bool placed = split(c.args, 7, true, f) && integer(f[0], x) && integer(f[1], y);
+    // About a version 3 symbol: 29 modules a side.
+    const auto side = [&] { return std::clamp<int64_t>(cell, 1, 20) * 29; };
+    if (!placed || !integer(f[3], cell) || !rotation(f[5], deg)) {
         c.why = "QRCODE takes x,y,level,cell,mode,rotation,[model,][mask,]content";
-        return false;
+        return placed && mark_undrawn(p, c, "QRCODE", Placement{x, y, deg}, side(), side());
     }
     // Model and mask may be left out; the content is what remains.
     std::string rest = f[6], model = "M2", mask = "S7";
@@ -128,8 +166,9 @@ bool draw_qrcode(PrinterState &p, Call &c) {
     take('S', mask);
     SymbolRecord rec;
     rec.where = Placement{x, y, deg};
-    if (!qrcode_setup(rec, trim(f[2]), cell, trim(f[4]), model, mask, rest, c.why)) return false;
-    if (!draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why)) return false;
+    if (!qrcode_setup(rec, trim(f[2]), cell, trim(f[4]), model, mask, rest, c.why) ||
+        !draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why))
+        return mark_undrawn(p, c, "QRCODE", rec.where, side(), side());
     p.symbols.push_back(rec);
     return true;
 }
@@ -161,23 +200,23 @@ static std::string pdf417_options(SymbolRecord &rec, const std::string &options_
 
 bool draw_pdf417(PrinterState &p, Call &c) {
     std::vector<std::string> f;
-    int64_t x, y, w, h;
-    int deg;
-    if (!split(c.args, 6, true, f) || !integer(f[0], x) || !integer(f[1], y) || !integer(f[2], w) ||
-        !integer(f[3], h) || !rotation(f[4], deg)) {
+    int64_t x = 0, y = 0, w = 0, h = 0;
+    int deg = 0;
+    const bool placed = split(c.args, 6, true, f) && integer(f[0], x) && integer(f[1], y);
+    if (!placed || !integer(f[2], w) || !integer(f[3], h) || !rotation(f[4], deg)) {
         c.why = "PDF417 takes x,y,width,height,rotation,[options,]\"content\"";
-        return false;
+        return placed && mark_undrawn(p, c, "PDF417", Placement{x, y, deg}, w, h);
     }
     const std::string &rest = f[5];
     const size_t quote = rest.find('"');
     std::string content;
     if (quote == std::string::npos || !unquote(rest.substr(quote), content) || content.empty()) {
         c.why = "PDF417 content must be quoted and not empty";
-        return false;
+        return mark_undrawn(p, c, "PDF417", Placement{x, y, deg}, w, h);
     }
     if (w < 1 || h < 1 || w > kMaxWidthDots * 4 || h > kMaxHeightDots * 4) {
         c.why = "PDF417 area outside 1 to 16384 x 32768 dots";
-        return false;
+        return mark_undrawn(p, c, "PDF417", Placement{x, y, deg}, w, h);
     }
     SymbolRecord rec;
     rec.command = "PDF417";
@@ -186,7 +225,7 @@ bool draw_pdf417(PrinterState &p, Call &c) {
     rec.area = rec.where.map(Rect{0, 0, w, h});
     rec.data = content;
     const std::string unknown = pdf417_options(rec, trim(rest.substr(0, quote)));
-    if (!draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why)) return false;
+    if (!draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why)) return mark_undrawn(p, c, "PDF417", rec.where, w, h);
     if (!unknown.empty()) rec.note += (rec.note.empty() ? "" : "; ") + ("options not understood: " + unknown);
     if (!rec.note.empty()) p.ignored.push_back("PDF417: " + rec.note);
     p.symbols.push_back(rec);

@@ -120,8 +120,15 @@ bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, i
         why = "unknown barcode type \"" + type + "\"";
         return false;
     }
-    if (narrow < 1 || narrow > kMaxModule || wide < 1 || wide > 5 * kMaxModule) {
-        why = "narrow width is 1 to 20 dots and wide width 1 to 100";
+    // The wide width counts only for codes that have wide elements; the
+    // others ignore it, as a printer does (Code 128 may come with 0).
+    const bool two_width = is_two_width(t->symbology);
+    if (narrow < 1 || narrow > kMaxModule) {
+        why = "narrow width is 1 to 20 dots";
+        return false;
+    }
+    if (two_width && (wide < 1 || wide > 5 * kMaxModule)) {
+        why = "wide width is 1 to 100 dots";
         return false;
     }
     if (height < 1 || height > kMaxBarHeight) {
@@ -166,7 +173,7 @@ bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, i
         }
     }
     rec.bar_height = static_cast<int>(height);
-    rec.two_width = is_two_width(t->symbology);
+    rec.two_width = two_width;
     if (rec.two_width && wide < narrow) {
         why = "wide width below the narrow width";
         return false;

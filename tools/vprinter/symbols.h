@@ -30,6 +30,7 @@ struct SymbolRecord {
     Rect area;            // PDF417: the symbol area the sender gave (canvas dots)
     Rect box;             // canvas dots the drawn symbol covers
     std::string note;     // what was adjusted, for the log
+    bool marked = false;  // not drawn: a crossed box stands in its place, `note` says why
 };
 
 // Fills the libzint fields of a BARCODE record from its type name and fields.
