@@ -63,7 +63,7 @@ bool is_host_name(const char *text) {
     return !last_all_digits;
 }
 
-NetResolver g_resolver = nullptr;
+NetCalls g_calls = {os::resolve_ipv4};
 
 }  // namespace
 
@@ -96,19 +96,14 @@ int net_check_options(const char *ip, const char *port, const char **bad_option)
     return 0;
 }
 
-NetResolver net_set_resolver(NetResolver resolver) {
-    const NetResolver before = g_resolver;
-    g_resolver = resolver;
-    return before;
-}
+NetCalls &net_calls() { return g_calls; }
 
 int net_resolve(const char *text, std::uint32_t *address) {
     switch (net_address_kind(text, address)) {
     case NetAddressKind::kLiteral:
         return 0;
     case NetAddressKind::kName: {
-        const NetResolver resolve = g_resolver ? g_resolver : os::resolve_ipv4;
-        return resolve(text, address) == 0 ? 0 : MOZE_ERR_NET_HOST_NOT_FOUND;
+        return g_calls.resolve_ipv4(text, address) == 0 ? 0 : MOZE_ERR_NET_HOST_NOT_FOUND;
     }
     default:
         return MOZE_ERR_NET_ADDRESS;

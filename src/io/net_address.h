@@ -27,15 +27,17 @@ NetAddressKind net_address_kind(const char *text, std::uint32_t *literal);
 // neither a literal nor a name. *bad_option (if given) gets "port" or "ip".
 int net_check_options(const char *ip, const char *port, const char **bad_option);
 
-// Looks up a host name's first IPv4 address (network byte order): 0, or a
-// non-zero code of the resolver's own.
-using NetResolver = int (*)(const char *name, std::uint32_t *address);
+// The calls made to look up a host name: the system's resolver, which gives
+// the first IPv4 address (network byte order) and 0, or a non-zero code of
+// its own. Tests replace it, since they must not send queries off the
+// machine, and put the saved table back at the end. Not synchronised:
+// change it before any port is used.
+struct NetCalls {
+    int (*resolve_ipv4)(const char *name, std::uint32_t *address);
+};
+NetCalls &net_calls();
 
-// Replaces the resolver (null: the system's); returns the one in force
-// before. For tests, which must not send queries off the machine.
-NetResolver net_set_resolver(NetResolver resolver);
-
-// The address to connect to, looked up now for a name: 0, -353 for an
+// The address to connect to, looked up now (through net_calls) for a name: 0, -353 for an
 // address that is neither, -354 when the name does not resolve.
 int net_resolve(const char *text, std::uint32_t *address);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io/net_address.h"
+#include "support/saved_calls.h"
 
 namespace moze {
 namespace {
@@ -117,12 +118,11 @@ class ReplacedResolver : public ::testing::Test {
 protected:
     void SetUp() override {
         g_asked = 0;
-        previous_ = net_set_resolver(test_resolver);
+        net_calls().resolve_ipv4 = test_resolver;
     }
-    void TearDown() override { net_set_resolver(previous_); }
 
 private:
-    NetResolver previous_ = nullptr;
+    test::SavedCalls<NetCalls> saved_{net_calls()};
 };
 
 TEST_F(ReplacedResolver, LiteralsAreNotLookedUpAndNamesAre) {

@@ -17,6 +17,7 @@
 #include "mozelabel/moze_error.h"
 #include "mozelabel/printer.h"
 #include "os/os.h"
+#include "support/saved_calls.h"
 #include "support/test_printer.h"
 
 namespace moze {
@@ -285,7 +286,8 @@ int loopback_resolver(const char *name, std::uint32_t *address) {
 }
 
 TEST(NetOpen, NameLookedUpAtEveryConnectAndAnUnknownOneNeverConnects) {
-    const NetResolver previous = net_set_resolver(loopback_resolver);
+    test::SavedCalls<NetCalls> saved(net_calls());
+    net_calls().resolve_ipv4 = loopback_resolver;
     g_lookups = 0;
     {
         TestPrinter printer;
@@ -331,7 +333,6 @@ TEST(NetOpen, NameLookedUpAtEveryConnectAndAnUnknownOneNeverConnects) {
         ASSERT_EQ(0, FormatError(-354, 9, message, 0, sizeof message));
         EXPECT_NE(nullptr, std::strstr(message, "name not found"));
     }
-    net_set_resolver(previous);
 }
 
 TEST(NetWrite, ReconnectsAfterIdleCloseAndSendsEverythingOnce) {
