@@ -1,8 +1,6 @@
 #include "api/models.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 // Command-set mask bits. Only kLabel is produced by this library; the others
 // mark command sets a model also (or only) understands.
@@ -12,6 +10,10 @@ constexpr std::uint32_t kLabel = moze::kLabelLanguageBit;
 constexpr std::uint32_t kPage = 0x04;  // page-mode graphics commands
 
 constexpr std::uint32_t kVid = 0x1209;  // open test vendor ID; no maker's product
+
+// Pictures are bounded by the 16-bit height field; the mobile printers' buffer holds 900 rows.
+constexpr std::int32_t kRows = 65535;
+constexpr std::int32_t kMobileRows = 900;
 }  // namespace
 
 namespace moze {
@@ -21,24 +23,24 @@ namespace moze {
 // the family gets). The terminal row comes last and matches the name "unknown".
 // clang-format off
 const ModelEntry kModelTable[] = {
-//   id          brand      model        full name          description                                  mask                    width vid   pid     unit
-    {0x1101,     "Moze",    "ML-200",    "Moze ML-200",     "Moze ML-200 Label Printer",                 kLabel,                 384,  kVid, 0x0001, 0.125f},
-    {0x1101,     "Moze",    "ML-200E",   "Moze ML-200E",    "Moze ML-200E Label Printer",                kLabel,                 384,  kVid, 0x0001, 0.125f},
-    {0x1102,     "Moze",    "ML-240",    "Moze ML-240",     "Moze ML-240 Label Printer",                 kLabel,                 432,  kVid, 0x0002, 0.125f},
-    {0x1103,     "Moze",    "ML-310",    "Moze ML-310",     "Moze ML-310 Label Printer",                 kLabel,                 576,  kVid, 0x0003, 0.125f},
-    {0x1104,     "Moze",    "ML-460",    "Moze ML-460",     "Moze ML-460 Label Printer",                 kLabel,                 848,  kVid, 0x0004, 0.125f},
-    {0x1105,     "Moze",    "ML-470",    "Moze ML-470",     "Moze ML-470 Label Printer",                 kLabel,                 864,  kVid, 0x0005, 0.125f},
-    {0x1106,     "Moze",    "ML-2100",   "Moze ML-2100",    "Moze ML-2100 Label Printer",                kLabel,                 1680, kVid, 0x0006, 0.0625f},
-    {0x1107,     "Moze",    "ML-330HD",  "Moze ML-330HD",   "Moze ML-330HD Label Printer",               kLabel,                 864,  0,    0,      0.0625f},
-    {0x2201,     "Moze",    "MR-58",     "Moze MR-58",      "Moze MR-58 Receipt Printer",                kReceipt,               384,  0,    0,      0.125f},
-    {0x2202,     "Moze",    "MR-80",     "Moze MR-80",      "Moze MR-80 Receipt Printer",                kReceipt | kPage,       576,  kVid, 0x0007, 0.125f},
-    {0x2203,     "Moze",    "MLR-80",    "Moze MLR-80",     "Moze MLR-80 Label/Receipt Printer",         kReceipt | kLabel,      576,  0,    0,      0.125f},
-    {0x2203,     "Moze",    "MR-80L",    "Moze MR-80L",     "Moze MR-80L Receipt Printer",               kReceipt,               576,  0,    0,      0.125f},
-    {0x3301,     "Moze",    "MB-80R",    "Moze MB-80R",     "Moze MB-80R Receipt Control Board",         kReceipt,               576,  0,    0,      0.125f},
-    {0x3302,     "Moze",    "MB-100L",   "Moze MB-100L",    "Moze MB-100L Label Control Board",          kLabel,                 848,  0,    0,      0.125f},
-    {5921,       "Moze",    "MM-300",    "Moze MM-300",     "Moze MM-300 Mobile Printer",                kReceipt | kLabel,      576,  0,    0,      0.125f},
-    {5921,       "Moze",    "MM-300W",   "Moze MM-300W",    "Moze MM-300W Mobile Printer",               kReceipt | kLabel,      576,  0,    0,      0.125f},
-    {0xFFFFFFFF, "Unknown", "unknown",   "",                "",                                          0xFFFFFFFF,             0,    0,    0,      0.0f},
+//   id          brand      model        full name          description                                  mask                    width vid   pid     unit     picture rows
+    {0x1101,     "Moze",    "ML-200",    "Moze ML-200",     "Moze ML-200 Label Printer",                 kLabel,                 384,  kVid, 0x0001, 0.125f,   kRows},
+    {0x1101,     "Moze",    "ML-200E",   "Moze ML-200E",    "Moze ML-200E Label Printer",                kLabel,                 384,  kVid, 0x0001, 0.125f,   kRows},
+    {0x1102,     "Moze",    "ML-240",    "Moze ML-240",     "Moze ML-240 Label Printer",                 kLabel,                 432,  kVid, 0x0002, 0.125f,   kRows},
+    {0x1103,     "Moze",    "ML-310",    "Moze ML-310",     "Moze ML-310 Label Printer",                 kLabel,                 576,  kVid, 0x0003, 0.125f,   kRows},
+    {0x1104,     "Moze",    "ML-460",    "Moze ML-460",     "Moze ML-460 Label Printer",                 kLabel,                 848,  kVid, 0x0004, 0.125f,   kRows},
+    {0x1105,     "Moze",    "ML-470",    "Moze ML-470",     "Moze ML-470 Label Printer",                 kLabel,                 864,  kVid, 0x0005, 0.125f,   kRows},
+    {0x1106,     "Moze",    "ML-2100",   "Moze ML-2100",    "Moze ML-2100 Label Printer",                kLabel,                 1680, kVid, 0x0006, 0.0625f,  kRows},
+    {0x1107,     "Moze",    "ML-330HD",  "Moze ML-330HD",   "Moze ML-330HD Label Printer",               kLabel,                 864,  0,    0,      0.0625f,  kRows},
+    {0x2201,     "Moze",    "MR-58",     "Moze MR-58",      "Moze MR-58 Receipt Printer",                kReceipt,               384,  0,    0,      0.125f,   kRows},
+    {0x2202,     "Moze",    "MR-80",     "Moze MR-80",      "Moze MR-80 Receipt Printer",                kReceipt | kPage,       576,  kVid, 0x0007, 0.125f,   kRows},
+    {0x2203,     "Moze",    "MLR-80",    "Moze MLR-80",     "Moze MLR-80 Label/Receipt Printer",         kReceipt | kLabel,      576,  0,    0,      0.125f,   kRows},
+    {0x2203,     "Moze",    "MR-80L",    "Moze MR-80L",     "Moze MR-80L Receipt Printer",               kReceipt,               576,  0,    0,      0.125f,   kRows},
+    {0x3301,     "Moze",    "MB-80R",    "Moze MB-80R",     "Moze MB-80R Receipt Control Board",         kReceipt,               576,  0,    0,      0.125f,   kRows},
+    {0x3302,     "Moze",    "MB-100L",   "Moze MB-100L",    "Moze MB-100L Label Control Board",          kLabel,                 848,  0,    0,      0.125f,   kRows},
+    {5921,       "Moze",    "MM-300",    "Moze MM-300",     "Moze MM-300 Mobile Printer",                kReceipt | kLabel,      576,  0,    0,      0.125f,   kMobileRows},
+    {5921,       "Moze",    "MM-300W",   "Moze MM-300W",    "Moze MM-300W Mobile Printer",               kReceipt | kLabel,      576,  0,    0,      0.125f,   kMobileRows},
+    {0xFFFFFFFF, "Unknown", "unknown",   "",                "",                                          0xFFFFFFFF,             0,    0,    0,      0.0f,     kRows},
 };
 // clang-format on
 
@@ -53,11 +55,6 @@ const ModelEntry *first_row_with_id(std::uint32_t model_id) {
     return nullptr;
 }
 
-void copy_text(char *to, std::size_t size, const char *from) {
-    std::strncpy(to, from, size - 1);
-    to[size - 1] = '\0';
-}
-
 }  // namespace
 
 const ModelEntry *FindModelByName(const char *name) {
@@ -68,43 +65,10 @@ const ModelEntry *FindModelByName(const char *name) {
     return nullptr;
 }
 
-int CreateModelCapabilities(std::uint32_t model_id, ModelCapabilities **out) {
-    *out = nullptr;
+void ApplyModel(LabelContext *context, std::uint32_t model_id) {
     const ModelEntry *row = first_row_with_id(model_id);
-    if (row == nullptr) return -8;
-    auto *record = static_cast<ModelCapabilities *>(std::calloc(1, sizeof(ModelCapabilities)));
-    if (record == nullptr) return -9;
-    record->model_id = row->model_id;
-    copy_text(record->brand, sizeof record->brand, row->brand);
-    copy_text(record->model_name, sizeof record->model_name, row->model_name);
-    copy_text(record->full_name, sizeof record->full_name, row->full_name);
-    copy_text(record->description, sizeof record->description, row->description);
-    record->family_word = ((row->model_id & 0xFFu) << 16) | row->command_set_mask;
-    record->print_width = row->print_width;
-    record->usb_vendor_id = row->usb_vendor_id;
-    record->usb_product_id = row->usb_product_id;
-    record->unit_size = row->unit_size;
-    *out = record;
-    return 0;
-}
-
-void DestroyModelCapabilities(ModelCapabilities *record) { std::free(record); }
-
-int ApplyModel(LabelContext *context, std::uint32_t model_id) {
-    context->model_id = model_id;
-    const ModelEntry *row = first_row_with_id(model_id);
-    if (row == nullptr) {
-        copy_text(context->model_name, sizeof context->model_name, "DEMO");
-        context->model_word = 0;
-        DestroyModelCapabilities(context->capabilities);
-        context->capabilities = nullptr;
-        return 0;
-    }
-    copy_text(context->model_name, sizeof context->model_name, row->model_name);
-    context->model_word = (model_id << 16) | row->command_set_mask;
-    DestroyModelCapabilities(context->capabilities);
-    context->capabilities = nullptr;
-    return CreateModelCapabilities(model_id, &context->capabilities);
+    context->model = row;
+    context->model_word = row != nullptr ? (model_id << 16) | row->command_set_mask : 0;
 }
 
 }  // namespace moze

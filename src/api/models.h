@@ -1,5 +1,4 @@
-// The built-in table of printer models and the per-printer capabilities
-// record made from it.
+// The built-in table of printer models.
 #pragma once
 
 #include <cstddef>
@@ -19,25 +18,7 @@ struct ModelEntry {
     std::uint32_t usb_vendor_id;
     std::uint32_t usb_product_id;
     float unit_size;
-};
-
-namespace moze {
-constexpr int kModelTextSize = 128;
-}
-
-// A copy of a family's first row, made for each printer. The label
-// commands read only print_width (the bitmap width bound).
-struct ModelCapabilities {
-    std::uint32_t model_id;
-    char brand[moze::kModelTextSize];
-    char model_name[moze::kModelTextSize];
-    char full_name[moze::kModelTextSize];
-    char description[moze::kModelTextSize];
-    std::uint32_t family_word;  // ((model id & 0xFF) << 16) | command-set mask
-    std::int32_t print_width;
-    std::uint32_t usb_vendor_id;
-    std::uint32_t usb_product_id;
-    float unit_size;
+    std::int32_t max_picture_rows;  // the highest picture KVAD_BitMap takes
 };
 
 namespace moze {
@@ -45,9 +26,6 @@ namespace moze {
 // The bit of the model word (and of a command-set mask) that admits the
 // label command language.
 constexpr std::uint32_t kLabelLanguageBit = 2;
-
-// The family whose pictures are limited to 900 rows.
-constexpr std::uint32_t kShortPictureModelId = 5921;
 
 // The whole table, terminal "unknown" row last.
 extern const ModelEntry kModelTable[];
@@ -57,15 +35,8 @@ extern const std::size_t kModelTableSize;
 // null; null for a null name.
 const ModelEntry *FindModelByName(const char *name);
 
-// Fills the context's model fields from the family's first row and makes its
-// capabilities record. 0, or -9 when memory runs out.
-int ApplyModel(LabelContext *context, std::uint32_t model_id);
-
-// A new zeroed-then-filled capabilities record for the id's first row:
-// 0, -8 when no row carries the id, -9 without memory. *out is null first.
-int CreateModelCapabilities(std::uint32_t model_id, ModelCapabilities **out);
-
-// Releases a record made by CreateModelCapabilities (null is ignored).
-void DestroyModelCapabilities(ModelCapabilities *record);
+// Points the context at the family's first row and sets its model word;
+// an id without a row gives no row and the word 0.
+void ApplyModel(LabelContext *context, std::uint32_t model_id);
 
 }  // namespace moze

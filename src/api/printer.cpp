@@ -5,86 +5,57 @@
 #include <cstring>
 
 #include "api/models.h"
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/printer.h"
 #include "os/os.h"
 
 namespace moze {
 
-int g_last_creation_error = 0;
-
-namespace {
-
-// 0 when the printer is signed and its port open; -6 or -309 otherwise.
-int check_open_printer(const Printer *printer) {
-    if (!valid_printer(printer)) return -6;
-    if (!printer->port_open) return -309;
-    return 0;
-}
-
-}  // namespace
-
 int CreateLabelContext(LabelContext **out, std::uint32_t model_id) {
     auto *data = static_cast<unsigned char *>(std::calloc(1, static_cast<std::size_t>(kCommandBufferStart)));
-    if (data == nullptr) return -9;
+    if (data == nullptr) return MOZE_ERR_NO_MEMORY;
     auto *context = static_cast<LabelContext *>(std::calloc(1, sizeof(LabelContext)));
     if (context == nullptr) {
         std::free(data);
-        return -9;
+        return MOZE_ERR_NO_MEMORY;
     }
-    context->capabilities = nullptr;
-    context->buffer.length = 0;
-    context->owns_buffer = true;
     context->buffer.data = data;
     context->buffer.capacity = kCommandBufferStart;
-    const int rc = ApplyModel(context, model_id);
-    if (rc != 0) {
-        DestroyModelCapabilities(context->capabilities);
-        std::free(data);
-        std::free(context);
-        return rc;
-    }
+    context->buffer.length = 0;
+    ApplyModel(context, model_id);
     *out = context;
     return 0;
 }
 
 void DestroyLabelContext(LabelContext *context) {
     if (context == nullptr) return;
-    DestroyModelCapabilities(context->capabilities);
-    if (context->owns_buffer) std::free(context->buffer.data);
+    std::free(context->buffer.data);
     std::free(context);
 }
 
-Printer *CreatePrinter(std::uint32_t model_id) {
+int CreatePrinter(std::uint32_t model_id, Printer **out) {
+    *out = nullptr;
     auto *printer = static_cast<Printer *>(std::calloc(1, sizeof(Printer)));
-    if (printer == nullptr) {
-        g_last_creation_error = -9;
-        return nullptr;
-    }
-    if (CreateLabelContext(&printer->context, model_id) != 0) {
+    if (printer == nullptr) return MOZE_ERR_NO_MEMORY;
+    const int rc = CreateLabelContext(&printer->context, model_id);
+    if (rc != 0) {
         std::free(printer);
-        g_last_creation_error = -9;
-        return nullptr;
+        return rc;
     }
     printer->signature = kPrinterSignature;
     printer->port = nullptr;
     printer->port_open = false;
-    return printer;
-}
-
-void release_printer_record(Printer *printer) {
-    DestroyLabelContext(printer->context);
-    printer->context = nullptr;
-    printer->signature = 0;
-    std::free(printer);
+    *out = printer;
+    return 0;
 }
 
 int ReadUntilTerminator(Printer *printer, unsigned char *buffer, int offset, int size, unsigned char start,
                         unsigned char end, int *read) {
-    if (buffer == nullptr || offset < 0 || size < 0 || offset > size) return -1;
+    if (buffer == nullptr || offset < 0 || size < 0 || offset > size) return MOZE_ERR_PARAMETER;
     const int room = size - offset;
     // One spare byte so that an empty room still gets a real area.
     auto *scratch = static_cast<unsigned char *>(std::malloc(static_cast<std::size_t>(room) + 1));
-    if (scratch == nullptr) return -9;
+    if (scratch == nullptr) return MOZE_ERR_NO_MEMORY;
     moze_io_port *port = printer->port;
     bool started = start == 0;
     bool found = false;
@@ -116,7 +87,7 @@ int ReadUntilTerminator(Printer *printer, unsigned char *buffer, int offset, int
     if (read != nullptr) *read = stored;
     std::free(scratch);
     if (found) return 0;
-    return failure != 0 ? failure : -332;
+    return failure != 0 ? failure : MOZE_ERR_READ_TIMEOUT;
 }
 
 }  // namespace moze
@@ -124,25 +95,25 @@ int ReadUntilTerminator(Printer *printer, unsigned char *buffer, int offset, int
 using moze::check_open_printer;
 
 MOZE_API(int) PrinterCreator(Printer **handle, const char *model) {
-    if (handle == nullptr) return -1;
+    if (handle == nullptr) return MOZE_ERR_PARAMETER;
     *handle = nullptr;
     // A null name is refused like a null out handle; it is never read.
-    if (model == nullptr) return -1;
+    if (model == nullptr) return MOZE_ERR_PARAMETER;
     const ModelEntry *row = moze::FindModelByName(model);
-    if (row == nullptr) return -8;
-    *handle = moze::CreatePrinter(row->model_id);
-    return *handle != nullptr ? 0 : moze::g_last_creation_error;
+    if (row == nullptr) return MOZE_ERR_UNKNOWN_MODEL;
+    return moze::CreatePrinter(row->model_id, handle);
 }
 
 MOZE_API(Printer *) PrinterCreatorS(const char *model) {
     const ModelEntry *row = moze::FindModelByName(model);
-    if (row == nullptr) return nullptr;
-    return moze::CreatePrinter(row->model_id);
+    Printer *printer = nullptr;
+    if (row != nullptr) moze::CreatePrinter(row->model_id, &printer);
+    return printer;
 }
 
 MOZE_API(int) PortClose(Printer *handle) {
-    if (!moze::valid_printer(handle)) return -6;
-    if (!handle->port_open || handle->port == nullptr) return -309;
+    if (!moze::valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
+    if (!handle->port_open || handle->port == nullptr) return MOZE_ERR_NOT_OPEN;
     handle->port_open = false;
     handle->port->operations.close(handle->port);
     return 0;

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_port.h"
 
-struct ModelCapabilities;
+struct ModelEntry;
 
 namespace moze {
 
@@ -18,9 +19,6 @@ constexpr std::int32_t kPrinterSignature = 1184;
 constexpr std::int32_t kCommandBufferStart = 256;
 constexpr std::int32_t kCommandBufferStep = 128;
 
-// Longest model name a context keeps (plus its NUL).
-constexpr int kModelNameSize = 256;
-
 }  // namespace moze
 
 // The bytes waiting to go to one printer. 0 <= length <= capacity; the
@@ -31,14 +29,11 @@ struct CommandBuffer {
     std::int32_t length;
 };
 
-// Per-printer command state: the model fields and the command buffer.
+// Per-printer command state: the model and the command buffer.
 struct LabelContext {
-    std::uint32_t model_id;
-    char model_name[moze::kModelNameSize];
-    std::uint32_t model_word;  // (model id << 16) | command-set mask
-    CommandBuffer buffer;
-    bool owns_buffer;
-    ModelCapabilities *capabilities;  // owned; null when the model has none
+    std::uint32_t model_word;  // (model id << 16) | command-set mask; 0 without a row
+    CommandBuffer buffer;      // owned
+    const ModelEntry *model;   // the family's first row of the model table; null for an id without one
 };
 
 // The record a printer handle points to. The public header declares it
@@ -57,20 +52,21 @@ inline bool valid_printer(const Printer *printer) {
     return printer != nullptr && printer->signature == kPrinterSignature;
 }
 
-// The code PrinterCreator gives when it has no handle (-9 after a failed
-// allocation); 0 until then, never reset.
-extern int g_last_creation_error;
+// 0 for a signed printer whose port is open; -6 for a null or unsigned
+// handle, -309 when the port is not open.
+inline int check_open_printer(const Printer *printer) {
+    if (!valid_printer(printer)) return MOZE_ERR_INVALID_HANDLE;
+    if (!printer->port_open) return MOZE_ERR_NOT_OPEN;
+    return 0;
+}
 
-// A signed printer with a 256-byte command buffer and the model's fields,
-// without a port; null (and the last creation error -9) without memory.
-Printer *CreatePrinter(std::uint32_t model_id);
+// Makes a signed printer with a 256-byte command buffer and the model's
+// fields, without a port, into *out: 0, or -9 without memory (*out null).
+int CreatePrinter(std::uint32_t model_id, Printer **out);
 
 // A context for the model: 0, or -9.
 int CreateLabelContext(LabelContext **out, std::uint32_t model_id);
 void DestroyLabelContext(LabelContext *context);
-
-// Releases the record and its context; the port is the caller's affair.
-void release_printer_record(Printer *printer);
 
 // Collects one reply from the printer's port: bytes after an optional start
 // byte (0: from the first byte) up to and including the end byte, stored at

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "api/printer.h"
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_port.h"
 #include "mozelabel/printer.h"
 
@@ -19,7 +20,7 @@ void drop_port(Printer *printer) {
 }  // namespace moze
 
 MOZE_API(int) PrinterDestroy(Printer *handle) {
-    if (!moze::valid_printer(handle)) return -6;
+    if (!moze::valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
     moze::DestroyLabelContext(handle->context);
     handle->context = nullptr;
     moze::drop_port(handle);
@@ -29,7 +30,7 @@ MOZE_API(int) PrinterDestroy(Printer *handle) {
 }
 
 MOZE_API(int) PortOpen(Printer *handle, const char *setting) {
-    if (!moze::valid_printer(handle)) return -6;
+    if (!moze::valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
     // The old port goes first, even when the new setting is then refused.
     moze::drop_port(handle);
     moze_io_port *port = nullptr;

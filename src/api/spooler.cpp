@@ -3,6 +3,7 @@
 #include "mozelabel/spooler.h"
 
 #include "api/spooler.h"
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/printer.h"
 
 MOZE_API(int) DriverPortOpen(struct Printer *handle, const char *name) {
@@ -18,7 +19,7 @@ MOZE_API(int) DriverPortOpen(struct Printer *handle, const char *name) {
         // A port this library cannot drive is a refused setting: PortOpen
         // checks the handle and gives the old port up, as for any other.
         const int opened = PortOpen(handle, "");
-        return opened == -6 ? opened : mapped;
+        return opened == MOZE_ERR_INVALID_HANDLE ? opened : mapped;
     }
     return PortOpen(handle, setting);
 }

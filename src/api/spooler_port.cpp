@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "io/moze_io_uri_internal.h"
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_uri.h"
 #include "os/os.h"
 
 namespace moze {
 namespace {
 
-constexpr int kInvalid = -301;
 
 bool starts_with_nocase(const char *text, const char *prefix) {
     for (; *prefix; ++text, ++prefix) {
@@ -28,12 +28,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Writes formatted text into setting; -2 when it does not fit.
 int put(char *setting, int size, const char *format, ...) {
-    if (!setting || size <= 0) return -2;
+    if (!setting || size <= 0) return MOZE_ERR_NO_BUFFER;
     va_list args;
     va_start(args, format);
     const int length = std::vsnprintf(setting, static_cast<std::size_t>(size), format, args);
     va_end(args);
-    return length >= 0 && length < size ? 0 : -2;
+    return length >= 0 && length < size ? 0 : MOZE_ERR_NO_BUFFER;
 }
 
 // "NAMEn" or "NAMEn:" with 1 to 3 digits (COM, LPT) or at least one (USB):
@@ -130,7 +130,7 @@ int windows_setting(const char *port, std::size_t length, const char *usb_list, 
         return put(setting, size, "NET,%.*s", static_cast<int>(n), port + 3);
     }
     *matched = false;
-    return kInvalid;
+    return MOZE_ERR_IO_SETTING;
 }
 
 // "socket://host[:port][/...][?...]"
@@ -142,21 +142,21 @@ int socket_setting(const char *rest, const PortLookups &lookups, char *setting, 
         host = at + 1;
         host_length = authority - static_cast<std::size_t>(host - rest);
     }
-    if (host_length == 0 || host[0] == '[') return kInvalid;  // IPv6 literals: the backend is IPv4 only
+    if (host_length == 0 || host[0] == '[') return MOZE_ERR_IO_SETTING;  // IPv6 literals: the backend is IPv4 only
     long port = 9100;
     if (const char *colon = static_cast<const char *>(std::memchr(host, ':', host_length))) {
         const char *digits = colon + 1;
         const std::size_t count = host_length - static_cast<std::size_t>(digits - host);
-        if (count == 0 || count > 5) return kInvalid;
+        if (count == 0 || count > 5) return MOZE_ERR_IO_SETTING;
         port = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (!is_digit(digits[i])) return kInvalid;
+            if (!is_digit(digits[i])) return MOZE_ERR_IO_SETTING;
             port = port * 10 + (digits[i] - '0');
         }
-        if (port < 1 || port > 65535) return kInvalid;
+        if (port < 1 || port > 65535) return MOZE_ERR_IO_SETTING;
         host_length = static_cast<std::size_t>(colon - host);
     }
-    if (host_length == 0 || host_length > 255) return kInvalid;
+    if (host_length == 0 || host_length > 255) return MOZE_ERR_IO_SETTING;
     char name[256];
     std::memcpy(name, host, host_length);
     name[host_length] = '\0';
@@ -165,7 +165,7 @@ int socket_setting(const char *rest, const PortLookups &lookups, char *setting, 
         std::memcpy(address, name, host_length + 1);
     } else if (!lookups.resolve_ipv4 || lookups.resolve_ipv4(name, address, sizeof address) != 0 ||
                !is_ipv4(address, std::strlen(address))) {
-        return kInvalid;
+        return MOZE_ERR_IO_SETTING;
     }
     return put(setting, size, "NET,%s,%ld", address, port);
 }
@@ -179,7 +179,7 @@ std::size_t device_path(const char *rest) {
 // "serial:/dev/ttyS0?baud=115200+bits=8..." (options joined by "+" or "&").
 int serial_setting(const char *rest, char *setting, int size) {
     const std::size_t length = device_path(rest);
-    if (length == 0) return kInvalid;
+    if (length == 0) return MOZE_ERR_IO_SETTING;
     long rate = kDefaultComRate;
     if (rest[length] == '?') {
         const char *option = rest + length + 1;
@@ -188,10 +188,10 @@ int serial_setting(const char *rest, char *setting, int size) {
             if (option_length > 5 && starts_with_nocase(option, "baud=")) {
                 rate = 0;
                 for (std::size_t i = 5; i < option_length; ++i) {
-                    if (!is_digit(option[i]) || rate > 10000000) return kInvalid;
+                    if (!is_digit(option[i]) || rate > 10000000) return MOZE_ERR_IO_SETTING;
                     rate = rate * 10 + (option[i] - '0');
                 }
-                if (rate <= 0) return kInvalid;
+                if (rate <= 0) return MOZE_ERR_IO_SETTING;
             }
             option += option_length;
             if (*option) ++option;
@@ -203,7 +203,7 @@ int serial_setting(const char *rest, char *setting, int size) {
 // "parallel:/dev/lp0", "file:/path", "file:///path": a device path.
 int path_setting(const char *rest, char *setting, int size) {
     const std::size_t length = device_path(rest);
-    if (length == 0 || rest[length] != '\0') return kInvalid;
+    if (length == 0 || rest[length] != '\0') return MOZE_ERR_IO_SETTING;
     return put(setting, size, "moze:/dev/bus/LPT/%s", rest);
 }
 
@@ -223,7 +223,7 @@ int cups_setting(const char *port, const char *usb_list, const PortLookups &look
         return path_setting(rest, setting, size);
     }
     *matched = false;
-    return kInvalid;
+    return MOZE_ERR_IO_SETTING;
 }
 
 // True when text lists two or more spooler port names separated by commas.
@@ -268,13 +268,13 @@ const PortLookups &system_port_lookups() {
 }
 
 int port_to_setting(const char *port, const char *usb_list, const PortLookups &lookups, char *setting, int size) {
-    if (!setting || size <= 0) return -2;
+    if (!setting || size <= 0) return MOZE_ERR_NO_BUFFER;
     setting[0] = '\0';
-    if (!port) return kInvalid;
+    if (!port) return MOZE_ERR_IO_SETTING;
     while (*port == ' ') ++port;
     std::size_t length = std::strlen(port);
     while (length > 0 && port[length - 1] == ' ') --length;
-    if (length == 0 || length > 1023) return kInvalid;
+    if (length == 0 || length > 1023) return MOZE_ERR_IO_SETTING;
     char text[1024];
     std::memcpy(text, port, length);
     text[length] = '\0';
@@ -292,7 +292,7 @@ int port_to_setting(const char *port, const char *usb_list, const PortLookups &l
     }
     if (accepted_as_is(text, length)) return put(setting, size, "%s", text);
     setting[0] = '\0';
-    return kInvalid;
+    return MOZE_ERR_IO_SETTING;
 }
 
 }  // namespace moze

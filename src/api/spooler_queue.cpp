@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "api/spooler.h"
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_usb.h"
 #include "os/os.h"
 
@@ -25,7 +26,7 @@ int read_queue(const char *name, char *port, char *usb_list) {
     const SpoolerCalls &spooler = spooler_calls();
     std::memset(port, 0, kSpoolerTextSize);
     std::memset(usb_list, 0, kSpoolerTextSize);
-    if (!name) return -1;
+    if (!name) return MOZE_ERR_PARAMETER;
     void *queue = nullptr;
     if (const int opened = spooler.open(name, &queue)) return opened;
 
@@ -36,7 +37,7 @@ int read_queue(const char *name, char *port, char *usb_list) {
     void *info = spooler.allocate(needed > 0 ? needed : 1);
     if (!info) {
         spooler.close(queue);
-        return -2;
+        return MOZE_ERR_NO_BUFFER;
     }
     std::uint32_t again = 0;
     if (const int read = spooler.read_info(queue, info, needed, &again)) {

@@ -1,8 +1,10 @@
 #include "io/io_module.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_port.h"
 #include "os/os.h"
 
@@ -15,6 +17,9 @@ std::mutex g_module_guard;
 int g_references = 0;
 os::Lock *g_lock = nullptr;
 
+// The flag lets every operation skip the trace without a lock while
+// tracing is off; the stream itself is used under the guard.
+std::atomic<bool> g_tracing{false};
 std::mutex g_trace_guard;
 std::FILE *g_trace = nullptr;
 
@@ -65,6 +70,7 @@ void io_unlock() {
 }
 
 void trace_enter(const char *operation) {
+    if (!g_tracing.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> guard(g_trace_guard);
     if (!g_trace) return;
     char line[128];
@@ -73,6 +79,7 @@ void trace_enter(const char *operation) {
 }
 
 void trace_exit(const char *operation, int result) {
+    if (!g_tracing.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> guard(g_trace_guard);
     if (!g_trace) return;
     char line[160];
@@ -83,6 +90,7 @@ void trace_exit(const char *operation, int result) {
 }
 
 void trace_dump(const unsigned char *data, int count) {
+    if (!g_tracing.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> guard(g_trace_guard);
     if (!g_trace) return;
     if (!data || count < 0) count = 0;
@@ -96,6 +104,7 @@ void trace_dump(const unsigned char *data, int count) {
 MOZE_API(int) moze_io_set_trace_file(const char *path) {
     std::lock_guard<std::mutex> guard(moze::g_trace_guard);
     if (moze::g_trace) {
+        moze::g_tracing.store(false, std::memory_order_release);
         std::fclose(moze::g_trace);
         moze::g_trace = nullptr;
     }
@@ -105,7 +114,8 @@ MOZE_API(int) moze_io_set_trace_file(const char *path) {
     moze::g_trace = std::fopen(path, "ab");
     if (!moze::g_trace) {
         const int error = moze::os::last_error();
-        return error > 0 ? error : -1;
+        return error > 0 ? error : MOZE_ERR_PARAMETER;
     }
+    moze::g_tracing.store(true, std::memory_order_release);
     return 0;
 }

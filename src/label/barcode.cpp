@@ -3,6 +3,7 @@
 
 #include "label/buffer.h"
 #include "mozelabel/label.h"
+#include "mozelabel/moze_constants.h"
 
 namespace moze {
 namespace {
@@ -39,7 +40,7 @@ MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, 
     if (rc != 0) return rc;
     LabelContext *context = handle->context;
     rc = check_label_model(context);
-    if (rc == 0 && static_cast<unsigned>(type) >= kBarcodeTypeCount) rc = -1;
+    if (rc == 0 && static_cast<unsigned>(type) >= kBarcodeTypeCount) rc = MOZE_ERR_PARAMETER;
     if (rc == 0) rc = check_line_text(content);
     if (rc == 0) {
         rc = append_line(context, "BARCODE %d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, kBarcodeTypes[type],
@@ -55,8 +56,8 @@ MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell
     LabelContext *context = handle->context;
     rc = check_label_model(context);
     if (rc == 0) rc = check_line_text(content);
-    if (rc == 0 && std::strlen(content) >= kQrContentLimit) rc = -2;
-    if (rc == 0 && static_cast<unsigned>(cell_width - 1) > 9u) rc = -1;
+    if (rc == 0 && std::strlen(content) >= kQrContentLimit) rc = MOZE_ERR_NO_BUFFER;
+    if (rc == 0 && static_cast<unsigned>(cell_width - 1) > 9u) rc = MOZE_ERR_PARAMETER;
     if (rc == 0) {
         const int mask_number = static_cast<unsigned>(mask) <= 8u ? mask : 7;
         rc = append_line(context, "QRCODE %d,%d,%c,%d,%c,%d,%s,S%d,%s\r\n", x, y, qr_level_letter(ecc_level),

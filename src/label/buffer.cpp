@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mozelabel/moze_constants.h"
+
 namespace moze {
 namespace {
 
@@ -14,11 +16,11 @@ constexpr std::size_t kStep = static_cast<std::size_t>(kCommandBufferStep);
 // Enlarges the data area by extra bytes (zeroed). 0 or -9, buffer unchanged on failure.
 int enlarge(LabelContext *context, std::size_t extra) {
     CommandBuffer &buffer = context->buffer;
-    if (extra > static_cast<std::size_t>(INT32_MAX - buffer.capacity)) return -9;
+    if (extra > static_cast<std::size_t>(INT32_MAX - buffer.capacity)) return MOZE_ERR_NO_MEMORY;
     const std::size_t old_size = static_cast<std::size_t>(buffer.capacity);
     const std::size_t new_size = old_size + extra;
     auto *data = static_cast<unsigned char *>(std::realloc(buffer.data, new_size));
-    if (data == nullptr) return -9;
+    if (data == nullptr) return MOZE_ERR_NO_MEMORY;
     std::memset(data + old_size, 0, extra);
     buffer.data = data;
     buffer.capacity = static_cast<std::int32_t>(new_size);
@@ -32,13 +34,9 @@ std::size_t round_up_to_step(std::size_t n) {
 
 }  // namespace
 
-int check_command_printer(const Printer *printer) {
-    if (!valid_printer(printer)) return -6;
-    if (!printer->port_open) return -309;
-    return 0;
+int check_label_model(const LabelContext *context) {
+    return takes_label_language(context->model_word) ? 0 : MOZE_ERR_MODEL_TYPE;
 }
-
-int check_label_model(const LabelContext *context) { return takes_label_language(context->model_word) ? 0 : -3; }
 
 int ReserveLineSpace(LabelContext *context, int threshold) {
     if (free_space(context) >= threshold) return 0;
@@ -48,34 +46,34 @@ int ReserveLineSpace(LabelContext *context, int threshold) {
 int GrowCommandBuffer(LabelContext *context, std::size_t needed) {
     if (needed == 0) return 0;
     const std::size_t step = round_up_to_step(needed);
-    if (step == SIZE_MAX) return -9;
+    if (step == SIZE_MAX) return MOZE_ERR_NO_MEMORY;
     return enlarge(context, step);
 }
 
 int reserve_for_content(LabelContext *context, std::size_t content_length) {
-    if (content_length > SIZE_MAX - kContentReserve) return -9;
+    if (content_length > SIZE_MAX - kContentReserve) return MOZE_ERR_NO_MEMORY;
     const std::size_t needed = content_length + kContentReserve;
     if (static_cast<std::size_t>(free_space(context)) >= needed) return 0;
     return GrowCommandBuffer(context, needed);
 }
 
 int check_line_text(const char *text) {
-    if (text == nullptr) return -1;
-    return std::strpbrk(text, "\r\n") != nullptr ? -1 : 0;
+    if (text == nullptr) return MOZE_ERR_PARAMETER;
+    return std::strpbrk(text, "\r\n") != nullptr ? MOZE_ERR_PARAMETER : 0;
 }
 
 int begin_content_command(Printer *printer, const char *content) {
-    const int rc = check_command_printer(printer);
+    const int rc = check_open_printer(printer);
     if (rc != 0) return rc;
     if (content != nullptr) reserve_for_content(printer->context, std::strlen(content));
     return 0;
 }
 
 int ensure_room(LabelContext *context, std::size_t n) {
-    if (context->buffer.data == nullptr) return -2;
+    if (context->buffer.data == nullptr) return MOZE_ERR_NO_BUFFER;
     const std::size_t free = static_cast<std::size_t>(free_space(context));
     if (free >= n) return 0;
-    return GrowCommandBuffer(context, n - free) == 0 ? 0 : -2;
+    return GrowCommandBuffer(context, n - free) == 0 ? 0 : MOZE_ERR_NO_BUFFER;
 }
 
 int append_bytes(LabelContext *context, const void *bytes, std::size_t n) {
@@ -98,14 +96,14 @@ int append_line(LabelContext *context, const char *format, ...) {
     va_end(args);
     int rc = 0;
     if (n < 0) {
-        rc = -2;
+        rc = MOZE_ERR_NO_BUFFER;
     } else if (static_cast<std::size_t>(n) < sizeof area) {
         rc = append_bytes(context, area, static_cast<std::size_t>(n));
     } else {
         const std::size_t size = static_cast<std::size_t>(n) + 1;
         auto *line = static_cast<char *>(std::malloc(size));
         if (line == nullptr) {
-            rc = -2;
+            rc = MOZE_ERR_NO_BUFFER;
         } else {
             std::vsnprintf(line, size, format, again);
             rc = append_bytes(context, line, static_cast<std::size_t>(n));

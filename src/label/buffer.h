@@ -1,7 +1,7 @@
 // The command buffer and the frame every label command runs in.
 //
 // A command runs these steps, and stops at the first non-zero result:
-//   1. check_command_printer(printer)          -6 bad handle, -309 port not open
+//   1. check_open_printer(printer)             -6 bad handle, -309 port not open
 //   2. room: ReserveLineSpace(context, 32)     fixed-size lines (96 for SETUP), -9
 //            reserve_for_content(context, n)   lines carrying a caller's text of n bytes
 //   3. check_label_model(context)              -3 when the model lacks the label language
@@ -24,10 +24,6 @@ constexpr int kFixedLineThreshold = 32;
 constexpr int kSetupThreshold = 96;
 // Bytes reserved beside a caller's text (or a raster) before its line.
 constexpr std::size_t kContentReserve = 32;
-
-// 0 for a signed printer whose port is open; -6 for a null or unsigned
-// handle, -309 when the port is not open.
-int check_command_printer(const Printer *printer);
 
 inline bool takes_label_language(std::uint32_t model_word) { return (model_word & kLabelLanguageBit) != 0; }
 
@@ -100,7 +96,7 @@ inline int finish_command(Printer *printer, int result) {
 // check of their own.
 template <typename... Args>
 int fixed_line(Printer *printer, const char *format, Args... args) {
-    int rc = check_command_printer(printer);
+    int rc = check_open_printer(printer);
     if (rc != 0) return rc;
     LabelContext *context = printer->context;
     rc = ReserveLineSpace(context, kFixedLineThreshold);

@@ -4,6 +4,7 @@
 
 #include "label/buffer.h"
 #include "mozelabel/label.h"
+#include "mozelabel/moze_constants.h"
 
 namespace moze {
 namespace {
@@ -19,10 +20,10 @@ int build_setup(LabelContext *context, int width, int height, int speed, int den
     if (rc != 0) return rc;
     rc = append_line(context, "SIZE %d%s,%d%s\r\n", width, "mm", height, "mm");
     if (rc != 0) return rc;
-    if (!at_most(speed - 1, 6)) return -1;
+    if (!at_most(speed - 1, 6)) return MOZE_ERR_PARAMETER;
     rc = append_line(context, "SPEED %d\r\n", speed);
     if (rc != 0) return rc;
-    if (!at_most(density, 15)) return -1;
+    if (!at_most(density, 15)) return MOZE_ERR_PARAMETER;
     rc = append_line(context, "DENSITY %d\r\n", density);
     if (rc != 0) return rc;
     return append_line(context, sensor != 0 ? "GAP %d%s,%d%s\r\n" : "BLINE %d%s,%d%s\r\n", distance, "mm", extra,
@@ -36,7 +37,7 @@ using namespace moze;
 
 MOZE_API(int) KVAD_Setup(Printer *handle, int width, int height, int speed, int density, int sensor, int distance,
                          int extra) {
-    int rc = check_command_printer(handle);
+    int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     rc = ReserveLineSpace(handle->context, kSetupThreshold);
     if (rc != 0) return rc;
@@ -53,13 +54,13 @@ MOZE_API(int) KVAD_Print(Printer *handle, int sets, int copies) {
 MOZE_API(int) KVAD_FormFeed(Printer *handle) { return fixed_line(handle, "FORMFEED\r\n"); }
 
 MOZE_API(int) KVAD_Feed(Printer *handle, int length) {
-    int rc = check_command_printer(handle);
+    int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     LabelContext *context = handle->context;
     rc = ReserveLineSpace(context, kFixedLineThreshold);
     if (rc != 0) return rc;
     rc = check_label_model(context);
-    if (rc == 0 && !at_most(length, 65535)) rc = -1;
+    if (rc == 0 && !at_most(length, 65535)) rc = MOZE_ERR_PARAMETER;
     if (rc == 0) rc = append_line(context, "FEED %d\r\n", length);
     return finish_command(handle, rc);
 }

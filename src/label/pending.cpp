@@ -2,11 +2,12 @@
 // and sending them on their own.
 #include "label/buffer.h"
 #include "mozelabel/label.h"
+#include "mozelabel/moze_constants.h"
 
 using namespace moze;
 
 MOZE_API(int) SendPending(Printer *handle) {
-    const int rc = check_command_printer(handle);
+    const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     // An empty queue is done: no write, so no probe or reconnect either.
     if (handle->context->buffer.length == 0) return 0;
@@ -14,8 +15,8 @@ MOZE_API(int) SendPending(Printer *handle) {
 }
 
 MOZE_API(int) GetPendingBytes(Printer *handle, int *count) {
-    if (!valid_printer(handle)) return -6;
-    if (count == nullptr) return -1;
+    if (!valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
+    if (count == nullptr) return MOZE_ERR_PARAMETER;
     // Counted with the port closed too, so that a caller can see what a
     // close would leave unsent.
     *count = handle->context->buffer.length;

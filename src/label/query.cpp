@@ -3,6 +3,7 @@
 
 #include "label/buffer.h"
 #include "mozelabel/label.h"
+#include "mozelabel/moze_constants.h"
 #include "os/os.h"
 
 namespace moze {
@@ -17,13 +18,13 @@ constexpr int kDllVersion = 1210;
 
 // Sends a fixed request once the frame's checks pass; out must be non-null.
 int send_request(Printer *printer, const void *request, std::size_t size, const void *out) {
-    int rc = check_command_printer(printer);
+    int rc = check_open_printer(printer);
     if (rc != 0) return rc;
     LabelContext *context = printer->context;
     rc = ReserveLineSpace(context, kFixedLineThreshold);
     if (rc != 0) return rc;
     rc = check_label_model(context);
-    if (rc == 0 && out == nullptr) rc = -1;
+    if (rc == 0 && out == nullptr) rc = MOZE_ERR_PARAMETER;
     if (rc == 0) rc = append_bytes(context, request, size);
     return finish_command(printer, rc);
 }
@@ -51,7 +52,7 @@ MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status) {
     // A read that succeeds without a byte has no status to report.
     if (rc == 0 && count <= 0) {
         *status = 0xFF;
-        return -332;
+        return MOZE_ERR_READ_TIMEOUT;
     }
     return rc;
 }

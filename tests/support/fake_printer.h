@@ -7,6 +7,7 @@
 
 #include "api/models.h"
 #include "api/printer.h"
+#include "mozelabel/printer.h"
 #include "support/fake_port.h"
 
 namespace moze_test {
@@ -14,7 +15,7 @@ namespace moze_test {
 struct PrinterDeleter {
     void operator()(Printer *printer) const {
         printer->port = nullptr;  // the fake port belongs to the test
-        moze::release_printer_record(printer);
+        PrinterDestroy(printer);
     }
 };
 using PrinterPtr = std::unique_ptr<Printer, PrinterDeleter>;
@@ -23,7 +24,9 @@ using PrinterPtr = std::unique_ptr<Printer, PrinterDeleter>;
 inline PrinterPtr printer_on(FakePort &port, const char *model) {
     const ModelEntry *row = moze::FindModelByName(model);
     if (row == nullptr) return nullptr;
-    PrinterPtr printer(moze::CreatePrinter(row->model_id));
+    Printer *made = nullptr;
+    if (moze::CreatePrinter(row->model_id, &made) != 0) return nullptr;
+    PrinterPtr printer(made);
     printer->port = port.port();
     printer->port_open = true;
     return printer;

@@ -38,7 +38,6 @@ TEST(CommandBuffer, StartsAsZeroBytesOfTwoHundredFiftySix) {
     const CommandBuffer &b = printer->context->buffer;
     EXPECT_EQ(b.capacity, 256);
     EXPECT_EQ(b.length, 0);
-    EXPECT_TRUE(printer->context->owns_buffer);
     EXPECT_TRUE(tail_is_zero(printer.get()));
 }
 
@@ -215,12 +214,12 @@ INSTANTIATE_TEST_SUITE_P(Results, SendCommandBufferTest,
 TEST(CommandFrame, ChecksHandleThenPort) {
     FakePort port;
     auto printer = printer_on(port, "ML-310");
-    EXPECT_EQ(moze::check_command_printer(nullptr), -6);
-    EXPECT_EQ(moze::check_command_printer(printer.get()), 0);
+    EXPECT_EQ(moze::check_open_printer(nullptr), -6);
+    EXPECT_EQ(moze::check_open_printer(printer.get()), 0);
     printer->port_open = false;
-    EXPECT_EQ(moze::check_command_printer(printer.get()), -309);
+    EXPECT_EQ(moze::check_open_printer(printer.get()), -309);
     printer->signature = 1183;
-    EXPECT_EQ(moze::check_command_printer(printer.get()), -6);
+    EXPECT_EQ(moze::check_open_printer(printer.get()), -6);
     printer->signature = moze::kPrinterSignature;
 }
 

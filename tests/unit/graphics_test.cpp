@@ -159,7 +159,7 @@ TEST_F(Pictures, OneBitFixturesAreCopied) {
 struct LimitCase {
     const char *name;
     const char *model;
-    bool drop_capabilities;
+    bool drop_model;  // as for an id without a row of the table
     std::int32_t width, height;
     int code;
 };
@@ -170,10 +170,7 @@ TEST_P(Limits, Code) {
     const LimitCase &c = GetParam();
     FakePort port;
     auto printer = printer_on(port, c.model);
-    if (c.drop_capabilities) {
-        moze::DestroyModelCapabilities(printer->context->capabilities);
-        printer->context->capabilities = nullptr;
-    }
+    if (c.drop_model) printer->context->model = nullptr;
     EXPECT_EQ(KVAD_BitMap(printer.get(), 0, 0, 0, mono(c.width, c.height).c_str()), c.code);
     if (c.code == 0) {
         ASSERT_EQ(port.writes.size(), 1u);

@@ -1,12 +1,16 @@
 // The model table and the model fields a printer takes from it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "api/models.h"
 #include "api/printer.h"
@@ -43,7 +47,6 @@ TEST(ModelTable, ProductRowsAreWellFormed) {
         SCOPED_TRACE(row.model_name);
         EXPECT_TRUE(names.insert(row.model_name).second) << "duplicate name";
         EXPECT_GT(std::strlen(row.model_name), 0u);
-        EXPECT_LT(std::strlen(row.description), static_cast<std::size_t>(moze::kModelTextSize));
         EXPECT_EQ(std::string(row.full_name), std::string(row.brand) + " " + row.model_name);
         bool kind_ok = false;
         for (const char *kind : kinds) kind_ok |= std::string(row.description) == std::string(row.full_name) + " " + kind;
@@ -67,20 +70,17 @@ TEST(ModelTable, ProductRowsAreWellFormed) {
     EXPECT_EQ(units, (std::set<float>{0.125f, 0.0625f}));
 }
 
-TEST(ModelTable, CoversReceiptOnlyModelsAndTheShortPictureFamily) {
+TEST(ModelTable, CoversReceiptOnlyModelsAndFamiliesOfTwoMasks) {
     int receipt_only = 0;
-    bool short_family = false;
     bool family_with_other_mask = false;
     for (std::size_t i = 0; i + 1 < kModelTableSize; ++i) {
         const ModelEntry &row = kModelTable[i];
         if ((row.command_set_mask & moze::kLabelLanguageBit) == 0) ++receipt_only;
-        if (row.model_id == moze::kShortPictureModelId) short_family = true;
         if (i > 0 && kModelTable[i - 1].model_id == row.model_id &&
             kModelTable[i - 1].command_set_mask != row.command_set_mask)
             family_with_other_mask = true;
     }
     EXPECT_GE(receipt_only, 2);
-    EXPECT_TRUE(short_family);
     EXPECT_TRUE(family_with_other_mask);
 }
 
@@ -103,22 +103,17 @@ TEST(FindModelByName, MatchesWholeNamesWithCase) {
 }
 
 struct ApplyCase {
-    const char *name;           // the name the caller gives
-    const char *context_name;   // the family's first row
-    std::uint32_t mask;  // the first row's
+    const char *name;         // the name the caller gives
+    const char *family_name;  // the family's first row
     std::uint32_t model_word;
-    int print_width;
 };
 
 TEST(ApplyModel, TakesTheFamilysFirstRow) {
     const ApplyCase cases[] = {
-        {"ML-310", "ML-310", 0x02u, (0x1103u << 16) | 0x02u, 576},
-        {"ML-200E", "ML-200", 0x02u, (0x1101u << 16) | 0x02u, 384},
-        {"MR-80L", "MLR-80", 0x03u, (0x2203u << 16) | 0x03u, 576},
-        {"MR-58", "MR-58", 0x01u, (0x2201u << 16) | 0x01u, 384},
-        {"MM-300W", "MM-300", 0x03u, (5921u << 16) | 0x03u, 576},
-        {"ML-2100", "ML-2100", 0x02u, (0x1106u << 16) | 0x02u, 1680},
-        {"unknown", "unknown", 0xFFFFFFFFu, 0xFFFFFFFFu, 0},
+        {"ML-310", "ML-310", (0x1103u << 16) | 0x02u},   {"ML-200E", "ML-200", (0x1101u << 16) | 0x02u},
+        {"MR-80L", "MLR-80", (0x2203u << 16) | 0x03u},   {"MR-58", "MR-58", (0x2201u << 16) | 0x01u},
+        {"MM-300W", "MM-300", (5921u << 16) | 0x03u},    {"ML-2100", "ML-2100", (0x1106u << 16) | 0x02u},
+        {"unknown", "unknown", 0xFFFFFFFFu},
     };
     for (const ApplyCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,60 +121,59 @@ TEST(ApplyModel, TakesTheFamilysFirstRow) {
         const ModelEntry *row = moze::FindModelByName(c.name);
         ASSERT_NE(row, nullptr);
         ASSERT_EQ(moze::CreateLabelContext(&context, row->model_id), 0);
-        EXPECT_EQ(context->model_id, row->model_id);
-        EXPECT_STREQ(context->model_name, c.context_name);
+        EXPECT_EQ(context->model, moze::FindModelByName(c.family_name));
         EXPECT_EQ(context->model_word, c.model_word);
-        ASSERT_NE(context->capabilities, nullptr);
-        EXPECT_EQ(context->capabilities->print_width, c.print_width);
-        EXPECT_STREQ(context->capabilities->model_name, c.context_name);
-        EXPECT_EQ(context->capabilities->family_word, ((row->model_id & 0xFFu) << 16) | c.mask);
-        // Applying again replaces the record instead of leaking it.
-        EXPECT_EQ(moze::ApplyModel(context, row->model_id), 0);
-        EXPECT_NE(context->capabilities, nullptr);
         moze::DestroyLabelContext(context);
     }
 }
 
-TEST(ApplyModel, AnIdWithoutARowGivesTheDemoModel) {
+TEST(ApplyModel, AnIdWithoutARowGivesNoModel) {
     LabelContext *context = nullptr;
     ASSERT_EQ(moze::CreateLabelContext(&context, 0x1103), 0);
-    EXPECT_EQ(moze::ApplyModel(context, 0x12345678), 0);
-    EXPECT_EQ(context->model_id, 0x12345678u);
-    EXPECT_STREQ(context->model_name, "DEMO");
+    moze::ApplyModel(context, 0x12345678);
     EXPECT_EQ(context->model_word, 0u);
-    EXPECT_EQ(context->capabilities, nullptr);
+    EXPECT_EQ(context->model, nullptr);
     moze::DestroyLabelContext(context);
-}
-
-TEST(CreateModelCapabilities, UnknownIdGivesMinus8AndNone) {
-    ModelCapabilities *record = reinterpret_cast<ModelCapabilities *>(&record);
-    EXPECT_EQ(moze::CreateModelCapabilities(0x7777, &record), -8);
-    EXPECT_EQ(record, nullptr);
-    ASSERT_EQ(moze::CreateModelCapabilities(0x1106, &record), 0);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->model_id, 0x1106u);
-    EXPECT_STREQ(record->brand, "Moze");
-    EXPECT_STREQ(record->full_name, "Moze ML-2100");
-    EXPECT_EQ(record->usb_vendor_id, 0x1209u);
-    EXPECT_EQ(record->usb_product_id, 6u);
-    EXPECT_EQ(record->unit_size, 0.0625f);
-    moze::DestroyModelCapabilities(record);
 }
 
 }  // namespace
 
 namespace {
 
-// The README lists every model an application may name.
-TEST(ModelTable, EveryNameIsListedInTheReadme) {
+// The README's model table, written for applications, against the library's:
+// every row with its width, unit, USB ids, label language and picture bound.
+TEST(ModelTable, AgreesWithTheReadme) {
     const char *fixtures = std::getenv("MOZE_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
     std::ifstream in(std::string(fixtures) + "/../../README.md", std::ios::binary);
     ASSERT_TRUE(in.good());
-    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::vector<std::string>> listed;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream fields(line.substr(1));
+        for (std::string cell; std::getline(fields, cell, '|');) {
+            const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+            cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+        }
+        if (cells.size() == 6) listed[cells[0]] = cells;
+    }
     for (std::size_t i = 0; i < kModelTableSize; ++i) {
-        EXPECT_NE(readme.find(std::string("\n| ") + kModelTable[i].model_name + " | "), std::string::npos)
-            << kModelTable[i].model_name;
+        const ModelEntry &row = kModelTable[i];
+        SCOPED_TRACE(row.model_name);
+        ASSERT_EQ(listed.count(row.model_name), 1u);
+        const std::vector<std::string> &cells = listed[row.model_name];
+        EXPECT_EQ(cells[2], std::to_string(row.print_width));
+        EXPECT_EQ(row.unit_size != 0.0f ? std::stof(cells[3]) : 0.0f, row.unit_size);
+        char usb[16] = "\xE2\x80\x94";  // an em dash: no USB ids
+        if (row.usb_vendor_id != 0) std::snprintf(usb, sizeof usb, "%04X:%04X", row.usb_vendor_id, row.usb_product_id);
+        EXPECT_EQ(cells[4], usb);
+        // A printer takes the language of its family's first row.
+        const ModelEntry *family = &row;
+        while (family > kModelTable && family[-1].model_id == row.model_id) --family;
+        EXPECT_EQ(cells[5].rfind("yes", 0) == 0, (family->command_set_mask & moze::kLabelLanguageBit) != 0) << cells[5];
+        EXPECT_EQ(cells[1].find("up to 900 rows") != std::string::npos, row.max_picture_rows == 900) << cells[1];
+        EXPECT_TRUE(row.max_picture_rows == 900 || row.max_picture_rows == 65535);
     }
 }
 

@@ -30,13 +30,15 @@ TEST(PrinterCreator, Results) {
             EXPECT_EQ(handle->signature, 1184);
             EXPECT_EQ(handle->port, nullptr);
             EXPECT_FALSE(handle->port_open);
-            moze::release_printer_record(handle);
+            EXPECT_EQ(PrinterDestroy(handle), 0);
         } else {
             EXPECT_EQ(handle, nullptr);
         }
         Printer *s = PrinterCreatorS(c.model);
         EXPECT_EQ(s != nullptr, c.code == 0);
-        if (s != nullptr) moze::release_printer_record(s);
+        if (s != nullptr) {
+            EXPECT_EQ(PrinterDestroy(s), 0);
+        }
     }
     EXPECT_EQ(PrinterCreator(nullptr, "ML-310"), -1);
 }
