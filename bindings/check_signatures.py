@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Checks the bindings' declarations of the C exports against the public
+headers: every exported function is declared, under its exact name, with as
+many arguments as in C and a marshalling that fits each C type.
+
+    bindings/check_signatures.py [--python] [--dotnet]
+
+--python checks the ctypes prototypes (bindings/python/mozelabel/_native.py),
+--dotnet every DllImport in bindings/dotnet/src (which must also be cdecl).
+Without a flag both are checked.
+"""
+import argparse
+import glob
+import os
+import re
+import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HEADERS = os.path.join(TOP, "include", "mozelabel")
+DOTNET = os.path.join(TOP, "bindings", "dotnet", "src")
+
+DECLARATION = re.compile(r"^MOZE_API\(([^)]*)\)\s*([A-Za-z_]\w*)\s*\(([^)]*)\)\s*;", re.M | re.S)
+
+
+def normal_type(text, is_param=True):
+    """A C type without its parameter name, in one spelling: "const char *"."""
+    text = re.sub(r"/\*.*?\*/", " ", text)
+    text = text.replace("*", " * ").split()
+    if is_param and len(text) > 1 and text[-1] not in ("*",) and re.match(r"^[A-Za-z_]\w*$", text[-1]) \
+            and text[-1] not in ("int", "char", "void", "moze_io_timeout"):
+        text = text[:-1]                    # the parameter's name
+    words = [w for w in text if w != "struct"]
+    return " ".join(words).replace("* *", "**").replace(" * const *", " *const *")
+
+
+def header_functions():
+    """{name: (result type, [parameter types])} of every MOZE_API declaration."""
+    out = {}
+    for header in sorted(glob.glob(os.path.join(HEADERS, "*.h"))):
+        with open(header, encoding="utf-8") as f:
+            text = re.sub(r"/\*.*?\*/", " ", f.read(), flags=re.S)
+        for m in DECLARATION.finditer(text):
+            params = [p.strip() for p in m.group(3).split(",") if p.strip()]
+            if params == ["void"]:
+                params = []
+            out[m.group(2)] = (normal_type(m.group(1), False), [normal_type(p) for p in params])
+    return out
+
+
+# C type -> ctypes spellings that marshal it soundly.
+PYTHON_TYPES = {
+    "int": {"c_int"},
+    "int *": {"POINTER(c_int)"},
+    "void": {"None"},
+    "unsigned char": {"c_ubyte"},
+    "const char *": {"c_char_p"},
+    "char *": {"c_char_p"},
+    "const unsigned char *": {"c_char_p"},
+    "unsigned char *": {"c_char_p"},
+    "const char *const *": {"POINTER(c_char_p)"},
+    "Printer *": {"c_void_p"},
+    "Printer **": {"POINTER(c_void_p)"},
+    "moze_io_port *": {"c_void_p"},
+    "moze_io_port **": {"POINTER(c_void_p)"},
+    "moze_io_uri *": {"c_void_p"},
+    "const moze_io_uri *": {"c_void_p"},
+    "moze_io_timeout": {"Timeouts"},
+    "moze_io_timeout *": {"POINTER(Timeouts)"},
+}
+
+# C type -> C# parameter spellings (attributes dropped) that marshal it soundly.
+DOTNET_TYPES = {
+    "int": {"int"},
+    "int *": {"out int", "ref int", "int[]"},
+    "void": {"void"},
+    "unsigned char": {"byte"},
+    "const char *": {"byte[]"},
+    "char *": {"byte[]"},
+    "const unsigned char *": {"byte[]"},
+    "unsigned char *": {"byte[]"},
+    "const char *const *": {"IntPtr[]"},
+    "Printer *": {"PrinterHandle", "IntPtr"},
+    "Printer **": {"out PrinterHandle", "out IntPtr"},
+    "moze_io_port *": {"PortHandle", "IntPtr"},
+    "moze_io_port **": {"out PortHandle", "out IntPtr"},
+    "moze_io_uri *": {"byte[]", "IntPtr"},
+    "const moze_io_uri *": {"byte[]", "IntPtr"},
+    "moze_io_timeout": {"Timeouts"},
+    "moze_io_timeout *": {"out Timeouts", "ref Timeouts"},
+}
+# Results: a returned pointer is never marshalled as a string or a handle
+# that the runtime would free or own.
+DOTNET_RESULTS = {"int": {"int"}, "void": {"void"}, "Printer *": {"IntPtr"}, "const char *": {"IntPtr"}}
+
+
+def ctypes_name(t):
+    if t is None:
+        return "None"
+    name = getattr(t, "__name__", str(t))
+    if name.startswith("LP_"):
+        return "POINTER({})".format(name[3:])
+    return name
+
+
+def check_python(functions):
+    sys.path.insert(0, os.path.join(TOP, "bindings", "python"))
+    from mozelabel import _native
+    problems = []
+    for name in sorted(set(functions) - set(_native.PROTOTYPES)):
+        problems.append("python: {} has no prototype".format(name))
+    for name in sorted(set(_native.PROTOTYPES) - set(functions)):
+        problems.append("python: {} is not a function of the headers".format(name))
+    for name, (restype, argtypes) in sorted(_native.PROTOTYPES.items()):
+        if name not in functions:
+            continue
+        c_result, c_params = functions[name]
+        if ctypes_name(restype) not in PYTHON_TYPES.get(c_result, set()):
+            problems.append("python: {} returns {}, declared {}".format(name, c_result, ctypes_name(restype)))
+        if len(argtypes) != len(c_params):
+            problems.append("python: {} takes {} arguments, declared {}".format(name, len(c_params), len(argtypes)))
+            continue
+        for i, (c_type, py_type) in enumerate(zip(c_params, argtypes)):
+            if ctypes_name(py_type) not in PYTHON_TYPES.get(c_type, set()):
+                problems.append("python: {} argument {} is {}, declared {}".format(name, i + 1, c_type,
+                                                                                   ctypes_name(py_type)))
+    return problems
+
+
+DLLIMPORT = re.compile(r"\[DllImport\(([^\]]*)\)\]\s*(?:\[[^\]]*\]\s*)*((?:public|internal|private|static|extern|\s)+)"
+                       r"([\w\[\]]+)\s+(\w+)\s*\(([^)]*)\)\s*;", re.S)
+
+
+def dotnet_param(text):
+    """The parameter's type, "[Out] " first when it carries that attribute."""
+    out = re.search(r"\[\s*Out\s*\]", text) is not None
+    text = re.sub(r"\[\s*[A-Za-z][^\]]*\]", " ", text)   # [In], [Out], [MarshalAs(...)]
+    words = text.split()
+    return ("[Out] " if out else "") + " ".join(words[:-1])   # the name dropped
+
+
+def check_dotnet(functions):
+    problems = []
+    imports = {}
+    for path in sorted(glob.glob(os.path.join(DOTNET, "*.cs"))):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        for m in DLLIMPORT.finditer(text):
+            attributes, result, name, params = m.group(1), m.group(3), m.group(4), m.group(5)
+            if not re.match(r"\s*(Library|Native\.Library|\"mozelabel\")\s*(,|$)", attributes):
+                continue                              # a system DLL's function
+            entry = re.search(r'EntryPoint\s*=\s*"(\w+)"', attributes)
+            c_name = entry.group(1) if entry else name
+            if "CallingConvention.Cdecl" not in attributes:
+                problems.append("dotnet: {} is not declared cdecl".format(c_name))
+            if re.search(r"CharSet\s*=\s*CharSet\.(Ansi|Auto|Unicode)", attributes):
+                problems.append("dotnet: {} converts text implicitly (CharSet)".format(c_name))
+            if c_name in imports:
+                problems.append("dotnet: {} is imported twice".format(c_name))
+            params = [dotnet_param(p) for p in params.split(",") if p.strip()]
+            imports[c_name] = (result, params)
+    if not imports:
+        return ["dotnet: no DllImport found in " + os.path.relpath(DOTNET, TOP)]
+    for name in sorted(set(functions) - set(imports)):
+        problems.append("dotnet: {} has no DllImport".format(name))
+    for name in sorted(set(imports) - set(functions)):
+        problems.append("dotnet: {} is not a function of the headers".format(name))
+    for name, (result, params) in sorted(imports.items()):
+        if name not in functions:
+            continue
+        c_result, c_params = functions[name]
+        if result not in DOTNET_RESULTS.get(c_result, set()):
+            problems.append("dotnet: {} returns {}, declared {}".format(name, c_result, result))
+        if len(params) != len(c_params):
+            problems.append("dotnet: {} takes {} arguments, declared {}".format(name, len(c_params), len(params)))
+            continue
+        for i, (c_type, cs_type) in enumerate(zip(c_params, params)):
+            # A buffer the library writes into is marked [Out], so that a
+            # copying marshaller copies it back.
+            wanted = "[Out] byte[]" if c_type in ("char *", "unsigned char *") else None
+            plain = cs_type.replace("[Out] ", "")
+            if plain not in DOTNET_TYPES.get(c_type, set()) or (wanted and cs_type != wanted):
+                problems.append("dotnet: {} argument {} is {}, declared {}".format(name, i + 1, c_type, cs_type))
+    return problems
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--python", action="store_true")
+    ap.add_argument("--dotnet", action="store_true")
+    args = ap.parse_args()
+    both = not (args.python or args.dotnet)
+    functions = header_functions()
+    if not functions:
+        print("no MOZE_API declarations found in " + HEADERS, file=sys.stderr)
+        return 1
+    unknown = sorted({t for r, ps in functions.values() for t in ps + [r]} - set(PYTHON_TYPES) - set(DOTNET_TYPES))
+    problems = ["header: no marshalling is known for the C type '{}'".format(t) for t in unknown]
+    if args.python or both:
+        problems += check_python(functions)
+    if args.dotnet or both:
+        problems += check_dotnet(functions)
+    for p in problems:
+        print(p, file=sys.stderr)
+    kinds = [k for k, on in (("python", args.python or both), ("dotnet", args.dotnet or both)) if on]
+    print("{} exported functions checked against {}: {}".format(
+        len(functions), " and ".join(kinds), "{} problems".format(len(problems)) if problems else "all match"))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Writes the bindings' constants from the public header's named constants:
+bindings/python/mozelabel/_constants.py and bindings/dotnet/src/Constants.g.cs.
+
+    bindings/generate_constants.py           rewrite both files
+    bindings/generate_constants.py --check   exit 1 when either differs from the header
+
+Every `#define MOZE_<NAME> <integer>` (and every enumerator `MOZE_<NAME> = <integer>`)
+of include/mozelabel/moze_constants.h is taken; the prefixes below sort them into
+enums, the rest become plain integer constants.
+"""
+import argparse
+import os
+import re
+import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HEADER = os.path.join(TOP, "include", "mozelabel", "moze_constants.h")
+PYTHON_OUT = os.path.join(TOP, "bindings", "python", "mozelabel", "_constants.py")
+CSHARP_OUT = os.path.join(TOP, "bindings", "dotnet", "src", "Constants.g.cs")
+
+# (prefix, enum name, docstring, member name for a whole-name match, prefix
+# for members that would begin with a digit). Longest prefixes first.
+GROUPS = [
+    ("MOZE_ERR_", "ResultCode", "Result codes of the library (0 is success).", None, "E"),
+    ("MOZE_OK", "ResultCode", None, "OK", None),
+    ("MOZE_LANG_", "Language", "Message languages for FormatError.", None, "L"),
+    ("MOZE_BARCODE_", "BarcodeType", "Linear barcode types.", None, "CODE"),
+    ("MOZE_ROTATE_", "Rotation", "Rotation indexes of text and symbols.", None, "R"),
+    ("MOZE_QR_LEVEL_", "QrLevel", "QR code error-correction levels.", None, "L"),
+    ("MOZE_QR_MASK_", "QrMask", "QR code mask patterns, as the printer names them (S0 to S8).", None, "S"),
+    ("MOZE_QR_MODEL_", "QrModel", "QR code models (M1, M2).", None, "M"),
+    ("MOZE_QR_MODE_", "QrMode", "QR code data modes.", None, "M"),
+    ("MOZE_PORT_", "PortType", "Kinds of port.", None, "P"),
+    ("MOZE_USB_", "UsbControl", "Control requests of USB ports.", None, "U"),
+    ("MOZE_LPT_", "LptControl", "Control requests of device-path ports.", None, "D"),
+]
+
+NUMBER = r"\(?\s*(-?\s*(?:0[xX][0-9A-Fa-f]+|\d+))\s*\)?"
+DEFINE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(MOZE_[A-Z0-9_]+)[ \t]+" + NUMBER + r"[ \t]*(?:/[*/].*)?$", re.M)
+ENUMERATOR = re.compile(r"^[ \t]*(MOZE_[A-Z0-9_]+)[ \t]*=[ \t]*" + NUMBER + r"[ \t]*,?", re.M)
+
+
+def parse(text):
+    """[(name, value)] in header order."""
+    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    found = []
+    for m in list(DEFINE.finditer(text)) + list(ENUMERATOR.finditer(text)):
+        found.append((m.start(), m.group(1), int(m.group(2).replace(" ", ""), 0)))
+    found.sort()
+    seen, out = set(), []
+    for _, name, value in found:
+        if name not in seen:
+            seen.add(name)
+            out.append((name, value))
+    return out
+
+
+def group(constants):
+    """({enum: [(member, value)]}, [(name, value)] ungrouped), enums in GROUPS order."""
+    enums = {}
+    for _, enum, _, _, _ in GROUPS:
+        enums.setdefault(enum, [])
+    plain = []
+    for name, value in constants:
+        for prefix, enum, _, whole, digit_prefix in GROUPS:
+            if whole is not None and name == prefix:
+                enums[enum].append((whole, value))
+                break
+            if whole is None and name.startswith(prefix):
+                member = name[len(prefix):]
+                if member[0].isdigit():
+                    member = digit_prefix + member
+                enums[enum].append((member, value))
+                break
+        else:
+            plain.append((name[len("MOZE_"):], value))
+    return {k: v for k, v in enums.items() if v}, plain
+
+
+def docs():
+    return {enum: doc for _, enum, doc, _, _ in GROUPS if doc}
+
+
+def python_text(constants):
+    enums, plain = group(constants)
+    lines = ['"""Named constants of the C library, generated from include/mozelabel/moze_constants.h',
+             'by bindings/generate_constants.py: do not edit."""',
+             "from enum import IntEnum", "", "__all__ = [" + ", ".join(
+                 repr(n) for n in list(enums) + [p for p, _ in plain]) + "]", ""]
+    for enum, members in enums.items():
+        lines += ["", "class {}(IntEnum):".format(enum), '    """{}"""'.format(docs()[enum]), ""]
+        lines += ["    {} = {}".format(m, v) for m, v in members]
+        lines.append("")
+    if plain:
+        lines.append("")
+        lines += ["{} = {}".format(n, v) for n, v in plain]
+    return "\n".join(lines).rstrip("\n") + "\n"
+
+
+def csharp_name(name):
+    text = "".join(w[:1].upper() + w[1:].lower() for w in name.split("_") if w)
+    return "N" + text if text[:1].isdigit() else text
+
+
+def csharp_text(constants):
+    enums, plain = group(constants)
+    lines = ["// Named constants of the C library, generated from include/mozelabel/moze_constants.h",
+             "// by bindings/generate_constants.py: do not edit.",
+             "#pragma warning disable 1591 // the members are the header's names", "namespace Mozelabel", "{"]
+    for enum, members in enums.items():
+        lines += ["    /// <summary>{}</summary>".format(docs()[enum]), "    public enum " + enum, "    {"]
+        lines += ["        {} = {},".format(csharp_name(m), v) for m, v in members]
+        lines += ["    }", ""]
+    lines += ["    /// <summary>Sizes and other plain values.</summary>", "    public static class Constants", "    {"]
+    lines += ["        public const int {} = {};".format(csharp_name(n), v) for n, v in plain]
+    lines += ["    }", "}"]
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--check", action="store_true", help="compare instead of writing")
+    ap.add_argument("--header", default=HEADER)
+    args = ap.parse_args()
+    with open(args.header, encoding="utf-8") as f:
+        constants = parse(f.read())
+    if not constants:
+        print("no MOZE_ constants in " + args.header, file=sys.stderr)
+        return 1
+    status = 0
+    for path, text in ((PYTHON_OUT, python_text(constants)), (CSHARP_OUT, csharp_text(constants))):
+        if args.check:
+            try:
+                with open(path, encoding="utf-8") as f:
+                    current = f.read()
+            except FileNotFoundError:
+                current = None
+            if current != text:
+                print("{} does not match {}: run bindings/generate_constants.py".format(
+                    os.path.relpath(path, TOP), os.path.relpath(args.header, TOP)), file=sys.stderr)
+                status = 1
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8", newline="\n") as f:
+                f.write(text)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,354 @@
+"""The printer handle: one method per label command."""
+import ctypes
+import os
+import tempfile
+from ctypes import byref, c_int, c_void_p
+from typing import Any, Optional, Union
+
+from . import _native
+from ._constants import BarcodeType, QrLevel, QrMask, Rotation
+from .errors import check, error_class
+
+__all__ = ["Printer", "Text", "Picture"]
+
+Text = Union[str, bytes, bytearray, memoryview]
+"""A text argument: ``str`` is encoded with the printer's ``encoding``; bytes go as they are."""
+
+Picture = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, Any]
+"""A picture: a file path, the bytes of a BMP/PNG/JPEG file, or a Pillow image."""
+
+_BYTES = (bytes, bytearray, memoryview)
+
+
+def _c_text(value: Text, encoding: str, what: str) -> bytes:
+    if isinstance(value, str):
+        data = value.encode(encoding)
+    elif isinstance(value, _BYTES):
+        data = bytes(value)
+    else:
+        raise TypeError("{} must be str or bytes, not {}".format(what, type(value).__name__))
+    if b"\0" in data:
+        raise ValueError("{} holds a NUL byte, which would end it early".format(what))
+    return data
+
+
+def _picture_suffix(data: bytes) -> str:
+    if data.startswith(b"\x89PNG"):
+        return ".png"
+    if data.startswith(b"BM"):
+        return ".bmp"
+    if data.startswith(b"\xff\xd8\xff"):
+        return ".jpg"
+    if data.startswith(b"GIF8"):
+        return ".gif"
+    return ".img"
+
+
+def _pillow_png(image: Any) -> bytes:
+    import io
+    # PNG keeps the alpha channel; the library flattens it over white.
+    if image.mode not in ("1", "L", "LA", "P", "RGB", "RGBA", "I"):
+        image = image.convert("RGBA")
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
+
+
+class Printer:
+    """A printer handle for one model of the library's table.
+
+    Use it as a context manager, which destroys the handle (and closes its
+    port) at the end::
+
+        with mozelabel.Printer("ML-310") as p:
+            p.open("NET,192.168.1.100")
+            p.setup(60, 40)
+            p.clear()
+            p.text(40, 30, "Hello")
+            p.print_label()
+
+    ``encoding`` turns ``str`` texts into the bytes the printer receives;
+    it should match the printer's code page (:meth:`set_code_page`), for
+    instance ``encoding="utf-8"`` with ``set_code_page(65001)``. The default,
+    ASCII, refuses any other character rather than guessing. ``bytes`` are
+    always sent unchanged.
+
+    A handle is for one thread at a time. After :meth:`destroy` every method
+    raises :class:`~mozelabel.HandleError` (the library's -6).
+    """
+
+    def __init__(self, model: str = "unknown", *, encoding: str = "ascii", setting: Optional[str] = None):
+        lib = _native.library()
+        handle = c_void_p()
+        check(lib.PrinterCreator(byref(handle), model.encode("utf-8")), "PrinterCreator")
+        self._handle: Optional[int] = handle.value
+        self.model = model
+        self.encoding = encoding
+        if setting is not None:
+            try:
+                self.open(setting)
+            except BaseException:
+                self.destroy()
+                raise
+
+    # -- lifetime ---------------------------------------------------------
+
+    @property
+    def handle(self) -> Optional[int]:
+        """The C handle (``Printer *``) as an integer, None once destroyed."""
+        return self._handle
+
+    @property
+    def destroyed(self) -> bool:
+        return self._handle is None
+
+    def destroy(self) -> None:
+        """Releases the handle and its port. Calling it again does nothing."""
+        handle, self._handle = self._handle, None
+        if handle is not None:
+            check(_native.library().PrinterDestroy(handle), "PrinterDestroy")
+
+    def __enter__(self) -> "Printer":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.destroy()
+
+    def __del__(self) -> None:
+        try:
+            self.destroy()
+        except Exception:
+            pass
+
+    def __repr__(self) -> str:
+        state = "destroyed" if self._handle is None else "0x{:x}".format(self._handle)
+        return "<mozelabel.Printer {!r} {} encoding={!r}>".format(self.model, state, self.encoding)
+
+    def _call(self, name: str, *args: Any) -> None:
+        check(_native.function(name)(self._handle, *args), name)
+
+    def _text(self, value: Text, what: str = "content") -> bytes:
+        return _c_text(value, self.encoding, what)
+
+    # -- port -------------------------------------------------------------
+
+    def open(self, setting: str) -> None:
+        """Opens the port named by a setting string or port URI, for instance
+        ``"NET,192.168.1.100"``, ``"COM1,9600"``, ``"USB"``, ``"FILE,label.prn"``.
+        An earlier port is closed first."""
+        self._call("PortOpen", _native.encode_path(setting))
+
+    def open_queue(self, name: str) -> None:
+        """Opens the port that the installed printer queue ``name`` prints
+        through (the Windows spooler or CUPS), directly."""
+        self._call("DriverPortOpen", _native.encode_path(name))
+
+    def close(self) -> None:
+        """Closes the port; :class:`~mozelabel.PortNotOpenError` when none is open."""
+        self._call("PortClose")
+
+    # -- raw bytes --------------------------------------------------------
+
+    def write(self, data: Union[bytes, bytearray, memoryview]) -> None:
+        """Sends raw bytes to the printer."""
+        data = bytes(data)
+        self._call("WriteData", data, len(data))
+
+    def read(self, size: int) -> bytes:
+        """Reads up to ``size`` bytes within the port's read timeouts."""
+        buffer = ctypes.create_string_buffer(max(size, 1))
+        got = c_int(0)
+        rc = _native.function("ReadData")(self._handle, buffer, size, byref(got))
+        check(rc, "ReadData", data=buffer.raw[:got.value])
+        return buffer.raw[:got.value]
+
+    def transact(self, data: Union[bytes, bytearray, memoryview], size: int) -> bytes:
+        """Sends ``data``, then reads up to ``size`` bytes of the answer (``DirectIO``)."""
+        data = bytes(data)
+        buffer = ctypes.create_string_buffer(max(size, 1))
+        got = c_int(0)
+        rc = _native.function("DirectIO")(self._handle, data, len(data), buffer, size, byref(got))
+        check(rc, "DirectIO", data=buffer.raw[:got.value])
+        return buffer.raw[:got.value]
+
+    def read_reply(self, end: int, *, start: int = 0, size: int = 256) -> bytes:
+        """Reads one reply up to and including the byte ``end``, after the byte
+        ``start`` (0: none), at most ``size`` bytes (``ReadDataEOF``)."""
+        buffer = ctypes.create_string_buffer(max(size, 1))
+        got = c_int(0)
+        rc = _native.function("ReadDataEOF")(self._handle, buffer, 0, size, start, end, byref(got))
+        check(rc, "ReadDataEOF", data=buffer.raw[:got.value])
+        return buffer.raw[:got.value]
+
+    # -- bytes waiting after a failed write -------------------------------
+
+    def send_pending(self) -> None:
+        """Sends the bytes a failed write left waiting, without a new command."""
+        self._call("SendPending")
+
+    @property
+    def pending_bytes(self) -> int:
+        """How many bytes a failed write left waiting for the next send."""
+        count = c_int(0)
+        self._call("GetPendingBytes", byref(count))
+        return count.value
+
+    # -- media and print control ------------------------------------------
+
+    def setup(self, width: int, height: int, *, speed: int = 4, density: int = 8, gap: bool = True,
+              distance: int = 3, offset: int = 0) -> None:
+        """Label size in mm, speed (1 to 7), density (0 to 15) and media sensor:
+        the gap sensor (``gap=True``) or the black-line sensor, with the gap or
+        line height ``distance`` and its ``offset`` in mm."""
+        self._call("KVAD_Setup", width, height, speed, density, 1 if gap else 0, distance, offset)
+
+    def clear(self) -> None:
+        """Clears the printer's image buffer (``CLS``)."""
+        self._call("KVAD_ClearBuffer")
+
+    def print_label(self, sets: int = 1, copies: int = 1) -> None:
+        """Prints the label: ``sets`` sets of ``copies`` copies each."""
+        self._call("KVAD_Print", sets, copies)
+
+    def form_feed(self) -> None:
+        """Feeds one label."""
+        self._call("KVAD_FormFeed")
+
+    def feed(self, length: int) -> None:
+        """Feeds ``length`` dots of paper (0 to 65535)."""
+        self._call("KVAD_Feed", length)
+
+    def home(self) -> None:
+        """Feeds to the start of the next label."""
+        self._call("KVAD_Home")
+
+    def offset(self, distance: int) -> None:
+        """Stop position after printing, in mm (may be negative)."""
+        self._call("KVAD_Offset", distance)
+
+    def direction(self, reverse: bool) -> None:
+        """Printing direction: ``DIRECTION 1`` when ``reverse``, else ``DIRECTION 0``."""
+        self._call("KVAD_Direction", 1 if reverse else 0)
+
+    def set_tear(self, on: bool = True) -> None:
+        """Tear-off mode on or off."""
+        self._call("KVAD_SetTear", 1 if on else 0)
+
+    def set_ribbon(self, on: bool = True) -> None:
+        """Ribbon (thermal transfer) mode on or off."""
+        self._call("KVAD_SetRibbon", 1 if on else 0)
+
+    def set_code_page(self, code_page: int) -> None:
+        """The printer's code page for the texts that follow (``CODEPAGE n``).
+        Keep :attr:`encoding` in step: 65001 with ``"utf-8"``, 1252 with ``"cp1252"``..."""
+        self._call("KVAD_SetCodePage", code_page)
+
+    def learn(self) -> None:
+        """Calibrates the media sensor."""
+        self._call("KVAD_Learn")
+
+    def self_test(self) -> None:
+        """Prints the self-test page."""
+        self._call("KVAD_SelfTest")
+
+    # -- content ----------------------------------------------------------
+
+    def text(self, x: int, y: int, content: Text, *, font: int = 3, rotation: int = Rotation.R0,
+             x_multiplier: int = 1, y_multiplier: int = 1) -> None:
+        """One line of text at (x, y) dots. ``font`` 0 to 9 picks a built-in
+        font, above 9 the scalable ``ROMAN.TTF``."""
+        self._call("KVAD_Text", x, y, font, rotation, x_multiplier, y_multiplier, self._text(content))
+
+    def block(self, x: int, y: int, width: int, height: int, content: Text, *, font: int = 3,
+              rotation: int = Rotation.R0, x_multiplier: int = 1, y_multiplier: int = 1, spacing: int = 0,
+              alignment: int = 0) -> None:
+        """Text wrapped in a box of ``width`` x ``height`` dots; ``alignment``
+        0 or 1 left, 2 centre, 3 right."""
+        self._call("KVAD_Block", x, y, width, height, font, rotation, x_multiplier, y_multiplier, spacing,
+                   alignment, self._text(content))
+
+    def barcode(self, x: int, y: int, content: Text, *, type: int = BarcodeType.CODE128, height: int = 60,
+                readable: bool = True, rotation: int = Rotation.R0, narrow: int = 2, wide: int = 2) -> None:
+        """A linear barcode of ``type`` (:class:`~mozelabel.BarcodeType`), ``height``
+        dots high, with the human-readable line when ``readable``."""
+        self._call("KVAD_BarCode", x, y, type, height, 1 if readable else 0, rotation, narrow, wide,
+                   self._text(content))
+
+    def qrcode(self, x: int, y: int, content: Text, *, level: int = QrLevel.M, cell_width: int = 4,
+               manual: bool = False, rotation: int = Rotation.R0, model2: bool = True,
+               mask: int = QrMask.S7, quote: bool = True) -> None:
+        """A QR code of ``content``, cells of ``cell_width`` dots (1 to 10).
+
+        The printer takes the data field in double quotes: with ``quote`` (the
+        default) they are added, and a content holding a double quote is
+        refused; ``quote=False`` sends the field exactly as given (manual
+        mode's own data syntax, for instance).
+        """
+        data = self._text(content)
+        if quote:
+            if b'"' in data:
+                raise ValueError('content holds a double quote: pass the field as the printer takes it '
+                                 'with quote=False')
+            data = b'"' + data + b'"'
+        self._call("KVAD_QrCode", x, y, level, cell_width, 1 if manual else 0, rotation, 1 if model2 else 0,
+                   mask, data)
+
+    def pdf417(self, x: int, y: int, width: int, height: int, content: Text, *,
+               rotation: int = Rotation.R0, options: Text = "") -> None:
+        """A PDF417 symbol fitted into ``width`` x ``height`` dots; ``options``
+        are further option fields as the printer takes them (``"E4,W3"``)."""
+        self._call("KVAD_PDF417", x, y, width, height, rotation, self._text(options, "options") or None,
+                   self._text(content))
+
+    def box(self, x1: int, y1: int, x2: int, y2: int, *, thickness: int = 2) -> None:
+        """A rectangle outline between two corners, ``thickness`` dots wide."""
+        self._call("KVAD_Box", x1, y1, x2, y2, thickness)
+
+    def bitmap(self, x: int, y: int, picture: Picture, *, mode: int = 0) -> None:
+        """A picture at (x, y), dithered to black and white by the library.
+
+        ``picture`` is a file path (BMP, PNG, JPEG; on Windows whatever GDI+
+        reads), the bytes of such a file, or a Pillow image. Bytes and images
+        go through a temporary file that is removed afterwards; transparent
+        parts print white.
+        """
+        if isinstance(picture, (str, os.PathLike)):
+            self._call("KVAD_BitMap", x, y, mode, _native.encode_path(picture))
+            return
+        if isinstance(picture, _BYTES):
+            data = bytes(picture)
+        elif hasattr(picture, "save") and hasattr(picture, "mode"):
+            data = _pillow_png(picture)
+        else:
+            raise TypeError("picture must be a path, image file bytes or a Pillow image, not {}"
+                            .format(type(picture).__name__))
+        fd, path = tempfile.mkstemp(prefix="mozelabel-", suffix=_picture_suffix(data))
+        try:
+            with os.fdopen(fd, "wb") as f:
+                f.write(data)
+            self._call("KVAD_BitMap", x, y, mode, _native.encode_path(path))
+        finally:
+            os.unlink(path)
+
+    # -- queries ----------------------------------------------------------
+
+    def status(self) -> int:
+        """The printer's status byte (0 to 255), as the printer answers it."""
+        value = c_int(255)
+        self._call("KVAD_GetPrinterStatus", byref(value))
+        return value.value
+
+    def serial_number(self) -> str:
+        """The printer's serial number."""
+        from ._constants import SN_SIZE
+        buffer = ctypes.create_string_buffer(SN_SIZE)
+        rc = _native.function("KVAD_GetSN")(self._handle, buffer)
+        text = buffer.value.decode(self.encoding, errors="replace")
+        if rc != 0:
+            raise error_class(rc)(rc, "KVAD_GetSN", data=buffer.value)
+        return text
+
+    @staticmethod
+    def version() -> int:
+        """The library's version number."""
+        return int(_native.library().KVAD_GetDllVersion())
