@@ -7,22 +7,20 @@
 
 #include "io/deadline.h"
 #include "io/io_module.h"
+#include "io/transfer.h"
 #include "os/os.h"
 
 namespace {
 
 constexpr int kDefaultSendChunk = 4096;
-// A synchronous request on a POSIX file waits at most this long, so that the
-// write loop looks at the kill flag and its budgets between requests even
-// when the far end has stopped reading. Windows blocks as the handle's own
-// timeouts allow.
-constexpr std::uint32_t kSyncWriteSliceMs = 50;
-// The call's own read buffers: a small read on a USB port asks for a whole
-// packet, so that the device does not overrun the request.
-constexpr int kSmallReadBuffer = 255;
-constexpr int kSmallReadExistBuffer = 64;
-constexpr int kReadAttempts = 5;
-constexpr int kReadExistWaitMs = 100;
+constexpr std::uint32_t kReadExistWaitMs = 100;
+constexpr int kReadPauses = 5;
+constexpr std::uint32_t kQuickReturn = 100;
+constexpr std::uint32_t kShortestPause = 10;
+constexpr std::uint32_t kLongestPause = 100;
+// A kill waits this long, at most, for a synchronous request to be in
+// flight so that it can be cancelled.
+constexpr int kCancelTries = 1000;
 
 moze::DeviceCalls g_calls = {moze::os::file_write, moze::os::file_read, moze::os::file_request_write,
                              moze::os::file_request_read};
@@ -45,30 +43,86 @@ void unregister_request(moze_io_device *state) {
     moze::io_unlock();
 }
 
-// Synchronous transfers. A serial line's own timeouts bound them.
-int sync_write(moze_io_device *state, const unsigned char *data, int count, std::uint32_t *moved,
-               std::uint32_t wait_ms) {
-    const auto n = static_cast<std::uint32_t>(count);
-    if (is_serial(state)) return moze::os::serial_write(state->handle, data, n, moved);
-    return g_calls.file_write(state->handle, data, n, moved, std::min(wait_ms, kSyncWriteSliceMs));
+// The same for the thread of a synchronous request.
+bool register_thread(moze_io_device *state, moze::os::ThreadRef thread) {
+    moze::io_lock();
+    const bool go = !state->killed;
+    if (go) state->active_thread = thread;
+    moze::io_unlock();
+    return go;
 }
 
-int sync_read(moze_io_device *state, unsigned char *data, int count, std::uint32_t *moved) {
-    const auto n = static_cast<std::uint32_t>(count);
-    if (is_serial(state)) return moze::os::serial_read(state->handle, data, n, moved);
-    return g_calls.file_read(state->handle, data, n, moved);
+void unregister_thread(moze_io_device *state) {
+    moze::io_lock();
+    state->active_thread = moze::os::kNoThread;
+    moze::io_unlock();
 }
 
-// Copies what came into the call's own buffer to the caller's room: all of
-// it when it fits, else the newest room bytes. Returns the bytes stored.
-int deliver(const unsigned char *own, int received, unsigned char *position, int room) {
-    if (received <= room) {
-        std::memcpy(position, own, static_cast<size_t>(received));
-        return received;
+// What a synchronous transfer call keeps for its requests.
+struct SyncContext {
+    moze::os::ThreadRef thread = moze::os::thread_ref_open();
+    SyncContext() = default;
+    ~SyncContext() { moze::os::thread_ref_close(thread); }
+    SyncContext(const SyncContext &) = delete;
+    SyncContext &operator=(const SyncContext &) = delete;
+};
+
+// One synchronous request. A serial line's own timeouts bound it; a POSIX
+// file waits at most wait_ms. The stop flag or a cancel from the killing
+// thread ends it early.
+int sync_step(moze_io_device *state, void *context, bool writing, unsigned char *data, int length,
+              std::uint32_t wait_ms, int *moved, bool *late) {
+    *moved = 0;
+    *late = false;
+    auto *sync = static_cast<SyncContext *>(context);
+    if (!register_thread(state, sync->thread)) return 0;
+    const auto n = static_cast<std::uint32_t>(length);
+    std::uint32_t got = 0;
+    int result;
+    if (is_serial(state)) {
+        result = writing ? moze::os::serial_write(state->handle, data, n, &got, &state->stop)
+                         : moze::os::serial_read(state->handle, data, n, &got, &state->stop);
+    } else {
+        result = writing ? g_calls.file_write(state->handle, data, n, &got, wait_ms, &state->stop)
+                         : g_calls.file_read(state->handle, data, n, &got);
     }
-    std::memcpy(position, own + (received - room), static_cast<size_t>(room));
-    return room;
+    unregister_thread(state);
+    *moved = static_cast<int>(got);
+    return result;
 }
+
+// One cancelable request on the call's request record; late when it was
+// cancelled because wait_ms passed.
+int cancelable_step(moze_io_device *state, void *context, bool writing, unsigned char *data, int length,
+                    std::uint32_t wait_ms, int *moved, bool *late) {
+    *moved = 0;
+    *late = false;
+    auto *request = static_cast<moze::os::FileRequest *>(context);
+    moze::os::file_request_reset(request);
+    if (!register_request(state, request)) return 0;
+    const int timeout = static_cast<int>(std::min<std::uint32_t>(wait_ms, 0x7FFFFFFF));
+    const int result = writing ? DoCancelableWrite(state->handle, data, length, moved, request, timeout, late)
+                               : DoCancelableRead(state->handle, data, length, moved, request, timeout, late);
+    unregister_request(state);
+    return result;
+}
+
+// The cancelable requests of one call share one record.
+class RequestRecord {
+public:
+    RequestRecord() : error_(moze::os::file_request_create(&request_)) {}
+    ~RequestRecord() {
+        if (error_ == 0) moze::os::file_request_destroy(request_);
+    }
+    RequestRecord(const RequestRecord &) = delete;
+    RequestRecord &operator=(const RequestRecord &) = delete;
+    int error() const { return error_; }
+    moze::os::FileRequest *get() const { return request_; }
+
+private:
+    moze::os::FileRequest *request_ = nullptr;
+    int error_;
+};
 
 }  // namespace
 
@@ -99,6 +153,7 @@ void DevInit(moze_io_device *state, unsigned char kind) {
     state->overlapped = false;
     state->create = false;
     state->active_request = nullptr;
+    state->active_thread = moze::os::kNoThread;
 }
 
 int moze::device_check(const moze_io_device *state) {
@@ -113,8 +168,12 @@ int DEV_OPEN(moze_io_device *state) {
     // A second open would lose the first handle.
     if (state->opened) return -310;
     moze::os::FileHandle handle = moze::os::kNoFile;
+    // A serial line is opened cancelable too, where the system knows the
+    // difference: its requests stay synchronous to the layer above, but a
+    // kill can cut them short.
     const int error = state->create ? moze::os::file_create(state->device_path, &handle)
-                                    : moze::os::file_open(state->device_path, state->overlapped, &handle);
+                                    : moze::os::file_open(state->device_path, state->overlapped || is_serial(state),
+                                                          &handle);
     if (error != 0) return error;
     state->handle = handle;
     state->opened = true;
@@ -137,8 +196,19 @@ int DevKill(moze_io_device *state) {
     if (check != 0) return check;
     moze::io_lock();
     state->killed = true;
+    state->stop.raise();
     if (state->active_request) moze::os::file_request_cancel(state->handle, state->active_request);
     moze::io_unlock();
+    // A synchronous request can be cancelled only once it is in flight: the
+    // kill tries until it is, or until the thread has left it.
+    for (int tries = 0; tries < kCancelTries; ++tries) {
+        moze::io_lock();
+        const moze::os::ThreadRef thread = state->active_thread;
+        const bool done = thread == moze::os::kNoThread || moze::os::sync_transfer_cancel(thread);
+        moze::io_unlock();
+        if (done) break;
+        moze::os::sleep_ms(1);
+    }
     return 0;
 }
 
@@ -237,63 +307,20 @@ int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int
     const int check = moze::device_check(state);
     if (check != 0) return check;
     if (offset < 0 || count < 0 || (!buffer && count > 0)) return -1;
-
     const unsigned char *position = count > 0 ? buffer + offset : nullptr;
-    const moze_io_timeout &t = state->timeouts;
-    const int send_chunk = state->send_chunk > 0 ? state->send_chunk : kDefaultSendChunk;
-    int remaining = count;
     int total = 0;
     int result = 0;
-    const moze::Deadline whole(moze::transfer_budget(count, t.write_multiplier, t.write_constant));
-
-    while (!DevIsKilled(state) && remaining > 0) {
-        const int chunk = std::min(send_chunk, remaining);
-        const moze::Deadline part(moze::transfer_budget(chunk, t.write_multiplier, t.write_constant));
-        int left = chunk;
-        for (;;) {
-            if (DevIsKilled(state)) break;
-            int moved = 0;
-            if (!state->overlapped) {
-                std::uint32_t n = 0;
-                const std::uint32_t now = moze::os::tick_ms();
-                result = sync_write(state, position, left, &n,
-                                    std::min(part.remaining_ms(now), whole.remaining_ms(now)));
-                moved = static_cast<int>(n);
-            } else {
-                moze::os::FileRequest *request = nullptr;
-                const int made = moze::os::file_request_create(&request);
-                if (made != 0) {
-                    result = made;
-                    break;
-                }
-                if (!register_request(state, request)) {
-                    moze::os::file_request_destroy(request);
-                    break;
-                }
-                bool cancelled = false;
-                const int timeout = static_cast<int>(part.remaining_ms());
-                result = DoCancelableWrite(state->handle, position, left, &moved, request, timeout, &cancelled);
-                unregister_request(state);
-                moze::os::file_request_destroy(request);
-                if (result == 0 && cancelled) result = -322;
+    if (count > 0) {
+        if (state->overlapped) {
+            const RequestRecord request;
+            result = request.error();
+            if (result == 0) {
+                result = moze::transfer_write(state, {cancelable_step, request.get(), false}, position, count, &total);
             }
-            total += moved;
-            position += moved;
-            remaining -= moved;
-            left -= moved;
-            if (left == 0) break;
-            if (result != 0) break;
-            const std::uint32_t now = moze::os::tick_ms();
-            if (part.expired(now) || whole.expired(now)) {
-                result = -322;
-                break;
-            }
+        } else {
+            SyncContext sync;
+            result = moze::transfer_write(state, {sync_step, &sync, true}, position, count, &total);
         }
-        if (total >= count) {
-            result = 0;
-            break;
-        }
-        if (result != 0) break;
     }
     if (written) *written = total;
     return result;
@@ -301,93 +328,28 @@ int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int
 
 namespace {
 
-// Overlapped reads: a few attempts, the first under the total limit, later
-// ones under the read interval once data has come.
-int read_overlapped(moze_io_device *state, unsigned char *position, int count, int *out) {
-    const moze_io_timeout &t = state->timeouts;
-    const std::uint32_t total_limit = moze::transfer_budget(count, t.read_multiplier, t.read_constant);
-    const std::uint32_t interval = t.read_interval > 0 ? static_cast<std::uint32_t>(t.read_interval) : 0;
-
-    const bool small = state->kind == kDeviceUsb && count < kSmallReadBuffer;
-    unsigned char own[kSmallReadBuffer] = {};
-    unsigned char *target = small ? own : position;
-    int request_size = small ? kSmallReadBuffer : count;
-
-    moze::os::FileRequest *request = nullptr;
-    const int made = moze::os::file_request_create(&request);
-    if (made != 0) return made;
-
-    int received = 0;
-    int result = 0;
-    std::uint32_t wait = total_limit;
-    bool first = true;
-    std::uint32_t elapsed = 0;
-    int attempts = 0;
-    std::uint32_t tick = moze::os::tick_ms();
-    while (!DevIsKilled(state) && attempts < kReadAttempts) {
-        ++attempts;
-        int n = 0;
-        moze::os::file_request_reset(request);
-        if (!register_request(state, request)) break;
-        bool cancelled = false;
-        const int error = DoCancelableRead(state->handle, target + received, request_size, &n, request,
-                                           static_cast<int>(wait), &cancelled);
-        unregister_request(state);
-        if (error != 0) {
-            result = error;
-            break;
-        }
-        if (n > 0) {
-            received += n;
-            request_size -= n;
-        }
-        if (received >= count) {
-            result = 0;
-            break;
-        }
-        const std::uint32_t now = moze::os::tick_ms();
-        const std::uint32_t delta = now - tick;
-        tick = now;
-        wait = (static_cast<std::uint64_t>(delta) + 10 > wait) ? 0 : wait - delta;
-        elapsed += delta;
-        if ((n == 0 && wait == 0) || elapsed > total_limit || (!first && delta > interval)) {
-            result = -332;
-            break;
-        }
-        if (delta < 100 && n == 0 && first && attempts < kReadAttempts) {
-            const std::uint32_t pause = wait / static_cast<std::uint32_t>(kReadAttempts - attempts);
-            moze::os::sleep_ms(std::min<std::uint32_t>(pause, 100));
-        }
-        if (n > 0 && first) {
-            first = false;
-            wait = interval;
-        }
-    }
-    moze::os::file_request_destroy(request);
-    if (attempts >= kReadAttempts && received < count && result == 0) result = -332;
-    *out = small ? deliver(own, received, position, count) : received;
-    return result;
-}
-
 // Device path: one byte at a time, polling with a few short pauses until the
-// total limit passes.
+// total limit passes or the port is killed.
 int read_polling(moze_io_device *state, unsigned char *position, int count, int *out) {
     const moze_io_timeout &t = state->timeouts;
     const std::uint32_t total_limit = moze::transfer_budget(count, t.read_multiplier, t.read_constant);
-    const std::uint32_t pause = std::min<std::uint32_t>(std::max<std::uint32_t>(total_limit, 10), 100);
+    const std::uint32_t pause = std::min(std::max(total_limit, kShortestPause), kLongestPause);
+    SyncContext sync;
     int received = 0;
     int result = 0;
     std::uint32_t elapsed = 0;
     int pauses = 0;
     std::uint32_t tick = moze::os::tick_ms();
     for (;;) {
-        std::uint32_t got = 0;
-        const int error = sync_read(state, position, 1, &got);
-        received += static_cast<int>(got);
+        int got = 0;
+        bool late = false;
+        const int error = sync_step(state, &sync, false, position, 1, 0, &got, &late);
+        received += got;
         if (received >= count) {
             result = 0;
             break;
         }
+        if (DevIsKilled(state)) break;
         // Only a byte that came moves the position: a late byte lands right
         // after the last one, inside the caller's buffer.
         position += got;
@@ -403,8 +365,8 @@ int read_polling(moze_io_device *state, unsigned char *position, int count, int 
             result = -332;
             break;
         }
-        if (delta < 100 && got == 0 && pauses < kReadAttempts) {
-            moze::os::sleep_ms(pause);
+        if (delta < kQuickReturn && got == 0 && pauses < kReadPauses) {
+            moze::transfer_pause(state, pause);
             ++pauses;
         }
     }
@@ -424,13 +386,18 @@ int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count,
     if (count > 0) {
         unsigned char *position = buffer + offset;
         if (state->overlapped) {
-            result = read_overlapped(state, position, count, &received);
+            const RequestRecord request;
+            result = request.error();
+            if (result == 0) {
+                result = moze::transfer_read(state, {cancelable_step, request.get(), false}, position, count, &received);
+            }
         } else if (state->kind == kDevicePath) {
             result = read_polling(state, position, count, &received);
         } else {
-            std::uint32_t got = 0;
-            result = sync_read(state, position, count, &got);
-            received = static_cast<int>(got);
+            SyncContext sync;
+            bool late = false;
+            result = sync_step(state, &sync, false, position, count, 0, &received, &late);
+            if (DevIsKilled(state)) result = 0;
         }
     }
     if (read) *read = received;
@@ -448,38 +415,31 @@ int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int l
     if (room > 0) {
         unsigned char *position = buffer + offset;
         if (state->overlapped) {
-            const bool small = state->kind == kDeviceUsb && room < kSmallReadExistBuffer;
-            unsigned char own[kSmallReadExistBuffer] = {};
-            moze::os::FileRequest *request = nullptr;
-            result = moze::os::file_request_create(&request);
+            const RequestRecord request;
+            result = request.error();
             if (result == 0) {
-                if (register_request(state, request)) {
-                    int n = 0;
-                    bool cancelled = false;
-                    result = DoCancelableRead(state->handle, small ? own : position,
-                                              small ? kSmallReadExistBuffer : room, &n, request, kReadExistWaitMs,
-                                              &cancelled);
-                    unregister_request(state);
-                    received = small ? deliver(own, n, position, room) : n;
-                }
-                moze::os::file_request_destroy(request);
-            }
-        } else if (state->kind == kDevicePath) {
-            for (int i = 0; i < room; ++i) {
-                std::uint32_t got = 0;
-                const int error = sync_read(state, position, 1, &got);
-                if (error != 0) {
-                    result = moze::os::file_error_is_no_data(error) ? 0 : error;
-                    break;
-                }
-                if (got == 0 && received == 0) break;
-                received += static_cast<int>(got);
-                position += got;
+                result = moze::transfer_read_exist(state, {cancelable_step, request.get(), false}, position, room,
+                                                   kReadExistWaitMs, &received);
             }
         } else {
-            std::uint32_t got = 0;
-            result = sync_read(state, position, room, &got);
-            received = static_cast<int>(got);
+            SyncContext sync;
+            bool late = false;
+            if (state->kind == kDevicePath) {
+                for (int i = 0; i < room; ++i) {
+                    int got = 0;
+                    const int error = sync_step(state, &sync, false, position, 1, 0, &got, &late);
+                    if (error != 0) {
+                        result = moze::os::file_error_is_no_data(error) ? 0 : error;
+                        break;
+                    }
+                    if (got == 0 && received == 0) break;
+                    received += got;
+                    position += got;
+                }
+            } else {
+                result = sync_step(state, &sync, false, position, room, 0, &received, &late);
+            }
+            if (DevIsKilled(state)) result = 0;
         }
     }
     if (read) *read = received;

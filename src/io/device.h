@@ -41,6 +41,11 @@ struct moze_io_device {
     // The cancelable request in flight, so that a kill from another thread
     // can cancel it at once. Guarded by io_lock.
     moze::os::FileRequest *active_request;
+    // The thread in a synchronous request (where the system needs one to
+    // cancel it), for the same reason. Guarded by io_lock.
+    moze::os::ThreadRef active_thread;
+    // Raised with killed; every wait of a transfer ends when it is.
+    moze::os::StopFlag stop;
 };
 
 // Sets every field to its default, with the given kind; overlapped and
@@ -56,8 +61,10 @@ int DEV_OPEN(moze_io_device *state);
 // Closes the file if one is open. Always 0; the killed flag stays.
 int DEV_CLOSE(moze_io_device *state);
 
-// Sets the killed flag (for good) and cancels a cancelable request in
-// flight. May be called from another thread during a transfer.
+// Sets the killed flag (for good) and ends the request in flight: a
+// cancelable one is cancelled, a synchronous one cancelled or cut short at
+// its next slice. May be called from another thread during a transfer,
+// which then returns 0 with what moved so far.
 int DevKill(moze_io_device *state);
 
 // Checks only; nothing is flushed.
@@ -68,11 +75,10 @@ int DevFlush(moze_io_device *state);
 int DevSetTimeout(moze_io_device *state, moze_io_timeout timeouts);
 int DevGetTimeout(moze_io_device *state, moze_io_timeout *timeouts);
 
-// Writes count bytes at buffer + offset in chunks of send_chunk, each under
-// its own budget (chunk x write multiplier + write constant) and the whole
-// call under count x write multiplier + write constant. 0 when all went out
-// or a kill stopped it; -322 when a budget passed; else the system's code.
-// *written holds the bytes that went out either way.
+// Writes count bytes at buffer + offset through the one transfer loop
+// (transfer.h): chunks of send_chunk under their budgets and the call's.
+// 0 when all went out or a kill stopped it; -322 when a budget passed;
+// else the system's code. *written holds the bytes that went out either way.
 int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int count, int *written);
 
 // Reads count bytes into buffer + offset under a total limit of
@@ -119,7 +125,8 @@ int device_get_uri(const moze_io_device *state, char *buffer, int size, int *len
 // replace entries to watch or fail single requests, and put the saved
 // table back at the end.
 struct DeviceCalls {
-    int (*file_write)(os::FileHandle, const void *, std::uint32_t, std::uint32_t *, std::uint32_t);
+    int (*file_write)(os::FileHandle, const void *, std::uint32_t, std::uint32_t *, std::uint32_t,
+                      const os::StopFlag *);
     int (*file_read)(os::FileHandle, void *, std::uint32_t, std::uint32_t *);
     int (*request_write)(os::FileHandle, os::FileRequest *, const void *, std::uint32_t, std::uint32_t *, bool *);
     int (*request_read)(os::FileHandle, os::FileRequest *, void *, std::uint32_t, std::uint32_t *, bool *);

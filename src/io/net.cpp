@@ -44,12 +44,39 @@ int limit_ms(int count, int multiplier, int constant) {
 
 int elapsed_ms(std::uint32_t since) { return static_cast<int>(os::tick_ms() - since); }
 
-void close_socket(moze_io_net *net, int how) {
-    if (net->socket == os::kNoSocket) return;
-    os::socket_shutdown(net->socket, how);
-    os::socket_close(net->socket);
-    net->socket = os::kNoSocket;
+// The socket changes under the shared lock, so that a kill from another
+// thread reads it whole.
+void set_socket(moze_io_net *net, os::Socket s) {
+    io_lock();
+    net->socket = s;
+    io_unlock();
 }
+
+void close_socket(moze_io_net *net, int how) {
+    const os::Socket s = net->socket;
+    if (s == os::kNoSocket) return;
+    set_socket(net, os::kNoSocket);
+    os::socket_shutdown(s, how);
+    os::socket_close(s);
+}
+
+// Marks a write or read as running for as long as it lives: a kill during
+// it is never lost, whatever state the connection is in.
+class Busy {
+public:
+    explicit Busy(moze_io_net *net) : net_(net) { set(true); }
+    ~Busy() { set(false); }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    void set(bool on) {
+        io_lock();
+        net_->busy = on;
+        io_unlock();
+    }
+    moze_io_net *net_;
+};
 
 int socket_set_timeout(os::Socket s, const moze_io_timeout &t) {
     if (s == os::kNoSocket) return MOZE_ERR_IO_HANDLE;
@@ -68,14 +95,14 @@ int init_socket(moze_io_net *net) {
     os::socket_set_no_linger(s);
     os::socket_set_send_buffer(s, net->send_chunk);
     socket_set_timeout(s, net->timeouts);
-    net->socket = s;
+    set_socket(net, s);
     return 0;
 }
 
 // A connect bounded by timeout_ms. It is complete only when the socket is
 // writable with no pending error; a refusal reported in the abnormal set
 // (Winsock) or with the writable one (POSIX) ends it at once.
-int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int timeout_ms) {
+int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int timeout_ms, const os::StopFlag *stop) {
     os::socket_set_nonblocking(s, true);
     int result = os::socket_connect(s, address, port);
     if (result != 0 && os::is_connect_pending(result)) {
@@ -84,7 +111,7 @@ int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int time
         for (;;) {
             const int left = limit - elapsed_ms(start);
             int ready = 0;
-            result = os::socket_wait(s, os::kWaitWrite | os::kWaitAbnormal, left < 0 ? 0 : left, &ready);
+            result = os::socket_wait(s, os::kWaitWrite | os::kWaitAbnormal, left < 0 ? 0 : left, &ready, stop);
             if (result != 0) break;
             if (ready == 0) {
                 result = MOZE_ERR_OPEN_FAILED;
@@ -106,8 +133,9 @@ int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int time
     return result;
 }
 
-// The connect procedure: at most two attempts, each on a fresh socket.
-int socket_connect(moze_io_net *net) {
+// The connect procedure: at most two attempts, each on a fresh socket. A
+// transfer's connect ends early when the port is killed.
+int socket_connect(moze_io_net *net, const os::StopFlag *stop = nullptr) {
     if (!net->address) return MOZE_ERR_IO_SETTING;
     if (!net->net_started) {
         if (int rc = os::net_startup()) return rc;
@@ -122,8 +150,9 @@ int socket_connect(moze_io_net *net) {
         close_socket(net, os::kShutBoth);
         if (int rc = init_socket(net)) return rc;
         result = os::socket_bind_any(net->socket);
-        if (result == 0) result = connect_tm(net->socket, net->remote_address, port, net->timeouts.open);
+        if (result == 0) result = connect_tm(net->socket, net->remote_address, port, net->timeouts.open, stop);
         if (result == 0) return 0;
+        if (os::stopped(stop)) break;
     }
     close_socket(net, os::kShutBoth);
     return result;
@@ -173,11 +202,13 @@ int NetPortClose(void *state) {
 
 int NetKill(void *state) {
     moze_io_net *net = net_of(state);
-    if (net->socket != os::kNoSocket) {
-        io_lock();
+    io_lock();
+    // An idle port without a connection has nothing to stop.
+    if (net->socket != os::kNoSocket || net->busy) {
         net->killed = true;
-        io_unlock();
+        net->stop.raise();
     }
+    io_unlock();
     return 0;
 }
 
@@ -204,6 +235,8 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
     moze_io_net *net = net_of(state);
     if (!written) return MOZE_ERR_PARAMETER;
     if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
+    const Busy busy(net);
+    const os::StopFlag *stop = &net->stop;
     const unsigned char *position = count > 0 ? buffer + offset : buffer;
     int remaining = count;
     int sent = 0;
@@ -212,7 +245,13 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
 
     bool writable = false;
     if (net_isconnected(net->socket, &writable) != 0) {
-        if (int rc = socket_connect(net)) return rc;
+        const int rc = socket_connect(net, stop);
+        // A kill that cut the connect short ends the write as a kill does.
+        if (rc != 0 && is_killed(net)) {
+            *written = 0;
+            return 0;
+        }
+        if (rc != 0) return rc;
         writable = false;
     }
     int budget = limit_ms(count, net->timeouts.write_multiplier, net->timeouts.write_constant);
@@ -232,8 +271,12 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
             wait_ms = budget;
         }
         int ready = os::kWaitWrite;
-        if (!writable) result = os::socket_wait(net->socket, os::kWaitWrite, wait_ms, &ready);
+        if (!writable) result = os::socket_wait(net->socket, os::kWaitWrite, wait_ms, &ready, stop);
         writable = false;
+        if (is_killed(net)) {
+            result = 0;
+            break;
+        }
         if (result != 0) break;
         if (ready == 0) {
             result = MOZE_ERR_WRITE_TIMEOUT;
@@ -241,7 +284,11 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
         }
         const int piece = remaining < net->send_chunk ? remaining : net->send_chunk;
         int moved = 0;
-        result = os::socket_send(net->socket, position, piece, &moved);
+        bool would_block = false;
+        // The send takes what fits and never waits itself: every wait of
+        // the write is one that a kill ends.
+        result = os::socket_send_now(net->socket, position, piece, &moved, &would_block);
+        if (result == 0 && would_block) continue;
         if (result == 0 && moved > 0) {
             position += moved;
             remaining -= moved;
@@ -254,8 +301,11 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
             break;
         }
         may_reconnect = false;
-        result = socket_connect(net);
-        if (result != 0) break;
+        result = socket_connect(net, stop);
+        if (result != 0) {
+            if (is_killed(net)) result = 0;
+            break;
+        }
     }
     *written = sent;
     return result;
@@ -265,6 +315,8 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
     moze_io_net *net = net_of(state);
     if (!read) return MOZE_ERR_PARAMETER;
     if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
+    const Busy busy(net);
+    const os::StopFlag *stop = &net->stop;
     unsigned char *position = count > 0 ? buffer + offset : buffer;
     int remaining = count;
     int received = 0;
@@ -279,7 +331,11 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
         }
         const std::uint32_t waited_from = os::tick_ms();
         int ready = 0;
-        result = os::socket_wait(net->socket, os::kWaitRead, wait_ms, &ready);
+        result = os::socket_wait(net->socket, os::kWaitRead, wait_ms, &ready, stop);
+        if (is_killed(net)) {
+            result = 0;
+            break;
+        }
         if (result != 0) break;
         if (ready == 0) {
             result = MOZE_ERR_READ_TIMEOUT;
@@ -291,7 +347,8 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
         if (result != 0) break;
         if (moved == 0) {
             // The printer closed the connection: have a new one ready.
-            result = socket_connect(net);
+            result = socket_connect(net, stop);
+            if (result != 0 && is_killed(net)) result = 0;
             break;
         }
         position += moved;

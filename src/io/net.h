@@ -17,9 +17,11 @@ struct moze_io_net {
     char uri[256] = {};
     bool opened = false;
     bool killed = false;  // under the shared lock
+    bool busy = false;    // a write or read runs; under the shared lock
+    os::StopFlag stop;    // raised with killed; the transfers' waits end on it
     moze_io_timeout timeouts = {10, 0, 2000, 0, 2000, 2000};
     bool net_started = false;  // this port holds one start of the socket layer
-    os::Socket socket = os::kNoSocket;
+    os::Socket socket = os::kNoSocket;  // written under the shared lock
     std::uint32_t remote_address = os::kNoAddress;  // network byte order
     char *address = nullptr;                        // the "ip" option, owned
     int port = 0;  // 1 to 65535 once a URI is set

@@ -12,6 +12,8 @@
 #include "io/backend.h"
 #include "io/backends.h"
 #include "io/device.h"
+#include "io/io_module.h"
+#include "io/transfer.h"
 #include "io/usb_devices.h"
 #include "io/usb_select.h"
 #include "mozelabel/moze_io_uri.h"
@@ -22,10 +24,7 @@ namespace {
 
 constexpr int kFieldSize = 256;
 constexpr int kMaxPathLength = 254;
-constexpr int kSmallRead = 255;
-constexpr int kSmallReadExist = 64;
-constexpr int kReadAttempts = 5;
-constexpr int kReadExistWaitMs = 100;
+constexpr std::uint32_t kReadExistWaitMs = 100;
 
 struct UsbState {
     moze_io_device device;
@@ -98,8 +97,14 @@ int usb_open(void *state) {
     const int found = search(s);
     if (found != 0) return found;
     if (!os::usb_path_is_link(s->device.device_path)) return DEV_OPEN(&s->device);
-    const int result = os::usb_link_open(s->device.device_path, &s->link);
+    os::UsbLink *link = nullptr;
+    const int result = os::usb_link_open(s->device.device_path, &link);
     if (result != 0) return result;
+    io_lock();
+    s->link = link;
+    // A port killed before this open stays killed for the new link too.
+    if (s->device.killed) os::usb_link_cancel(link);
+    io_unlock();
     s->device.opened = true;
     return 0;
 }
@@ -107,8 +112,11 @@ int usb_open(void *state) {
 int usb_close(void *state) {
     UsbState *s = usb(state);
     if (s && s->link) {
-        os::usb_link_close(s->link);
+        io_lock();
+        os::UsbLink *link = s->link;
         s->link = nullptr;
+        io_unlock();
+        os::usb_link_close(link);
         s->device.opened = false;
         return 0;
     }
@@ -117,142 +125,26 @@ int usb_close(void *state) {
 
 int usb_kill(void *state) {
     const int result = DevKill(dev(state));
-    if (result == 0 && usb(state)->link) os::usb_link_cancel(usb(state)->link);
-    return result;
+    if (result != 0) return result;
+    // The link is set and cleared under the same lock.
+    io_lock();
+    if (usb(state)->link) os::usb_link_cancel(usb(state)->link);
+    io_unlock();
+    return 0;
 }
 
-std::int64_t budget(int count, int multiplier, int constant) {
-    return static_cast<std::int64_t>(count) * multiplier + constant;
-}
-
-std::uint32_t wait_ms(std::int64_t ms) {
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(ms, 0, 0x7FFFFFFF));
-}
-
-// Chunked bulk OUT under the device-file layer's budgets: each chunk has
-// chunk x multiplier + constant, the call count x multiplier + constant; a
-// request that outlives its chunk's budget is cancelled (-322). A kill ends
-// the write with 0 and the bytes written so far.
-int link_write(UsbState *s, const unsigned char *buffer, int offset, int count, int *written) {
-    moze_io_device *d = &s->device;
-    const unsigned char *position = buffer + offset;
-    int remaining = count;
-    int total = 0;
-    int result = 0;
-    const std::int64_t total_budget = budget(count, d->timeouts.write_multiplier, d->timeouts.write_constant);
-    std::int64_t total_elapsed = 0;
-    while (!DevIsKilled(d) && remaining > 0) {
-        const int chunk = std::min(d->send_chunk > 0 ? d->send_chunk : remaining, remaining);
-        const std::int64_t chunk_budget = budget(chunk, d->timeouts.write_multiplier, d->timeouts.write_constant);
-        std::int64_t chunk_elapsed = 0;
-        int left = chunk;
-        for (;;) {
-            if (DevIsKilled(d)) break;
-            const std::uint32_t tick = os::tick_ms();
-            int moved = 0;
-            bool cancelled = false;
-            result = os::usb_link_transfer(s->link, true, const_cast<unsigned char *>(position), left,
-                                           wait_ms(chunk_budget - chunk_elapsed), &moved, &cancelled);
-            if (result == 0 && cancelled) result = DevIsKilled(d) ? 0 : -322;
-            total += moved;
-            position += moved;
-            remaining -= moved;
-            left -= moved;
-            if (left == 0 || result != 0 || DevIsKilled(d)) break;
-            const std::uint32_t delta = os::tick_ms() - tick;
-            chunk_elapsed += delta;
-            total_elapsed += delta;
-            if (chunk_elapsed > chunk_budget || total_elapsed > total_budget) {
-                result = -322;
-                break;
-            }
-        }
-        if (total >= count) {
-            result = 0;
-            break;
-        }
-        if (result != 0) break;
-    }
-    *written = total;
-    return result;
-}
-
-// Stores what came into a call's own buffer for the caller: all of it when
-// it fits, else the newest room bytes. Returns the bytes stored.
-int store(unsigned char *to, int room, const unsigned char *from, int received) {
-    const int n = std::min(received, room);
-    if (n > 0) std::memcpy(to, from + (received - n), static_cast<std::size_t>(n));
-    return n;
-}
-
-// Bulk IN under the read limits: a total of count x multiplier + constant,
-// then the read interval once data has come, at most five requests, short
-// pauses while nothing comes. A small read asks for a whole 255 bytes.
-int link_read(UsbState *s, unsigned char *buffer, int offset, int count, int *read) {
-    moze_io_device *d = &s->device;
-    unsigned char *position = buffer + offset;
-    unsigned char own[kSmallRead] = {};
-    const bool small = count < kSmallRead;
-    unsigned char *target = small ? own : position;
-    int request = small ? kSmallRead : count;
-    const std::int64_t limit = budget(count, d->timeouts.read_multiplier, d->timeouts.read_constant);
-    const std::int64_t interval = d->timeouts.read_interval;
-    std::int64_t wait = limit;
-    std::int64_t elapsed = 0;
-    bool first = true;
-    int attempts = 0;
-    int received = 0;
-    int result = 0;
-    std::uint32_t tick = os::tick_ms();
-    while (!DevIsKilled(d) && attempts < kReadAttempts) {
-        ++attempts;
-        int n = 0;
-        bool cancelled = false;
-        result = os::usb_link_transfer(s->link, false, target + received, request, wait_ms(wait), &n, &cancelled);
-        if (result != 0) break;
-        if (n > 0) {
-            received += n;
-            request -= n;
-        }
-        if (received >= count || request <= 0) {
-            result = 0;
-            break;
-        }
-        const std::uint32_t now = os::tick_ms();
-        const std::int64_t delta = static_cast<std::uint32_t>(now - tick);
-        tick = now;
-        wait = delta + 10 > wait ? 0 : wait - delta;
-        elapsed += delta;
-        if ((n == 0 && wait == 0) || elapsed > limit || (!first && delta > interval)) {
-            result = -332;
-            break;
-        }
-        if (delta < 100 && n == 0 && first && attempts < kReadAttempts) {
-            os::sleep_ms(static_cast<std::uint32_t>(std::min<std::int64_t>(wait / (kReadAttempts - attempts), 100)));
-        }
-        if (n > 0 && first) {
-            first = false;
-            wait = interval;
-        }
-    }
-    if (result == 0 && attempts >= kReadAttempts && received < count) result = -332;
-    *read = small ? store(position, count, own, received) : received;
-    return result;
-}
-
-// What has arrived within 100 ms, at most room bytes (a 64-byte request
-// when the room is smaller).
-int link_readexist(UsbState *s, unsigned char *buffer, int offset, int room, int *read) {
-    unsigned char *position = buffer + offset;
-    unsigned char own[kSmallReadExist] = {};
-    const bool small = room < kSmallReadExist;
-    int n = 0;
+// One bulk transfer on the claimed interface. A kill cancels it through the
+// link (usb_kill); a transfer cut off by its wait is late.
+int link_step(moze_io_device *device, void *context, bool writing, unsigned char *data, int length,
+              std::uint32_t wait_ms, int *moved, bool *late) {
     bool cancelled = false;
-    const int result = os::usb_link_transfer(s->link, false, small ? own : position, small ? kSmallReadExist : room,
-                                             kReadExistWaitMs, &n, &cancelled);
-    *read = small ? store(position, room, own, n) : n;
+    const int result = os::usb_link_transfer(static_cast<os::UsbLink *>(context), writing, data, length,
+                                             std::min<std::uint32_t>(wait_ms, 0x7FFFFFFF), moved, &cancelled);
+    *late = cancelled && !DevIsKilled(device);
     return result;
 }
+
+TransferStep link_steps(UsbState *s) { return TransferStep{link_step, s->link, false}; }
 
 int usb_write(void *state, const unsigned char *buffer, int offset, int count, int *written) {
     UsbState *s = usb(state);
@@ -261,7 +153,7 @@ int usb_write(void *state, const unsigned char *buffer, int offset, int count, i
     if (checked != 0) return checked;
     if (bad_range(buffer, offset, count)) return -1;
     int total = 0;
-    const int result = link_write(s, buffer, offset, count, &total);
+    const int result = count > 0 ? transfer_write(&s->device, link_steps(s), buffer + offset, count, &total) : 0;
     if (written) *written = total;
     return result;
 }
@@ -276,7 +168,7 @@ int usb_read(void *state, unsigned char *buffer, int offset, int count, int *rea
     if (checked != 0) return checked;
     if (bad_range(buffer, offset, count)) return -1;
     int total = 0;
-    const int result = link_read(s, buffer, offset, count, &total);
+    const int result = count > 0 ? transfer_read(&s->device, link_steps(s), buffer + offset, count, &total) : 0;
     if (read) *read = total;
     return result;
 }
@@ -289,7 +181,9 @@ int usb_readexist(void *state, unsigned char *buffer, int offset, int length, in
     if (checked != 0) return checked;
     if (bad_range(buffer, offset, length) || offset > length) return -1;
     int total = 0;
-    const int result = link_readexist(s, buffer, offset, length - offset, &total);
+    const int room = length - offset;
+    const int result =
+        room > 0 ? transfer_read_exist(&s->device, link_steps(s), buffer + offset, room, kReadExistWaitMs, &total) : 0;
     if (read) *read = total;
     return result;
 }

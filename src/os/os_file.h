@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "os/os_base.h"
+
 namespace moze::os {
 
 // An open device file as the system knows it: the HANDLE value on Windows,
@@ -55,16 +57,30 @@ int file_set_timeouts(FileHandle file, const CommTimeouts &timeouts);
 
 // Synchronous transfers on a file opened without cancelable. *moved is
 // always set.
-// - write: Windows blocks as the handle's own timeouts allow (wait_ms is not
-//   used). POSIX writes what the file takes within wait_ms (a terminal
-//   follows its serial timeouts instead); 0 bytes without error when
-//   nothing could be written in time.
+// - write: Windows blocks as the handle's own timeouts allow (wait_ms and
+//   stop are not used: another thread ends the request with
+//   sync_transfer_cancel). POSIX writes what the file takes within wait_ms,
+//   or until stop is raised; 0 bytes without error when nothing could be
+//   written in time.
 // - read: what the file has at once; 0 bytes without error when it has
 //   nothing (POSIX: no data yet or end of file). A terminal follows its
 //   serial timeouts.
 int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved,
-               std::uint32_t wait_ms);
+               std::uint32_t wait_ms, const StopFlag *stop);
 int file_read(FileHandle file, void *data, std::uint32_t count, std::uint32_t *moved);
+
+// A thread that runs synchronous transfers, so that another thread can
+// cancel the one in flight (Windows: a thread handle and
+// CancelSynchronousIo). POSIX transfers never block past their wait and
+// the stop flag, so there this is always kNoThread.
+using ThreadRef = std::intptr_t;
+constexpr ThreadRef kNoThread = 0;
+// The calling thread, or kNoThread where none is needed or none can be had.
+ThreadRef thread_ref_open();
+void thread_ref_close(ThreadRef thread);
+// Cancels the synchronous transfer the thread runs now; false when it runs
+// none (yet). The cancelled request fails with the system's "aborted" code.
+bool sync_transfer_cancel(ThreadRef thread);
 
 // Was this failed read a device saying "no data" rather than a fault
 // (Windows: ERROR_IO_DEVICE, ERROR_INVALID_FUNCTION)?

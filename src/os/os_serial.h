@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "os/os_base.h"
 #include "os/os_file.h"
 
 namespace moze::os {
@@ -64,9 +65,14 @@ int serial_setup_queues(SerialHandle line, std::uint32_t input_size, std::uint32
 // tcflush(TCIOFLUSH)).
 int serial_purge(SerialHandle line);
 
-// Transfers bounded by the line's timeouts. *moved is always set.
-int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved);
-int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved);
+// Transfers bounded by the line's timeouts, and ended early (0, with what
+// moved so far) when stop is raised. *moved is always set. Windows: with a
+// stop the line must have been opened cancelable (file_open), without one
+// it must not.
+int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved,
+                const StopFlag *stop = nullptr);
+int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved,
+                 const StopFlag *stop = nullptr);
 
 // Drops what this layer keeps for the line (the POSIX timeouts) before the
 // handle is closed. Harmless for a line it never saw.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "os/os_base.h"
+
 namespace moze::os {
 
 // A socket handle: a SOCKET on Windows, a file descriptor on POSIX.
@@ -55,13 +57,18 @@ int socket_pending_error(Socket s, int *error);
 constexpr int kWaitRead = 1;     // data, end of stream or an error to read
 constexpr int kWaitWrite = 2;    // room to send, or a connect that ended
 constexpr int kWaitAbnormal = 4; // a failed connect, an error or urgent data
-// Waits until one of what is ready, at most timeout_ms (negative: no limit).
-// *ready gets what was found, 0 when the time ran out.
-int socket_wait(Socket s, int what, int timeout_ms, int *ready);
+// Waits until one of what is ready, at most timeout_ms (negative: no limit),
+// and no longer once stop (if given) is raised. *ready gets what was found,
+// 0 when the time ran out or stop was raised.
+int socket_wait(Socket s, int what, int timeout_ms, int *ready, const StopFlag *stop = nullptr);
 
 // One send / receive call on a blocking socket; never raises SIGPIPE.
 // *count gets the bytes moved (0 from recv: the far end closed).
 int socket_send(Socket s, const unsigned char *data, int length, int *count);
+// One send that takes only what fits now and never waits: 0 with *count
+// 0 and *would_block set when nothing fits, so that the caller waits
+// where a kill can reach it.
+int socket_send_now(Socket s, const unsigned char *data, int length, int *count, bool *would_block);
 int socket_recv(Socket s, unsigned char *data, int length, int *count);
 // Looks at one byte without taking it: *count 1 with data, 0 when closed.
 int socket_peek(Socket s, int *count);

@@ -196,7 +196,8 @@ TEST_F(Device, OpeningAMissingPathGivesTheSystemCode) {
 // Records the size of every request that reaches the system.
 std::vector<std::uint32_t> g_sizes;
 
-int record_write(moze::os::FileHandle, const void *, std::uint32_t count, std::uint32_t *moved, std::uint32_t) {
+int record_write(moze::os::FileHandle, const void *, std::uint32_t count, std::uint32_t *moved, std::uint32_t,
+                 const moze::os::StopFlag *) {
     g_sizes.push_back(count);
     *moved = count;
     return 0;
@@ -245,14 +246,16 @@ TEST_F(Device, WritesGoOutInChunks) {
 
 // A device that takes a few bytes per request and then stops taking any.
 int g_taken = 0;
-int stingy_write(moze::os::FileHandle, const void *, std::uint32_t count, std::uint32_t *moved, std::uint32_t) {
+int stingy_write(moze::os::FileHandle, const void *, std::uint32_t count, std::uint32_t *moved, std::uint32_t,
+                 const moze::os::StopFlag *) {
     const std::uint32_t n = g_taken < 300 ? (count < 100 ? count : 100) : 0;
     g_taken += static_cast<int>(n);
     *moved = n;
     return 0;
 }
 
-int failing_write(moze::os::FileHandle, const void *, std::uint32_t, std::uint32_t *moved, std::uint32_t) {
+int failing_write(moze::os::FileHandle, const void *, std::uint32_t, std::uint32_t *moved, std::uint32_t,
+                  const moze::os::StopFlag *) {
     *moved = 0;
     return 5;
 }

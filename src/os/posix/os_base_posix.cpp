@@ -22,6 +22,17 @@ void sleep_ms(std::uint32_t ms) {
     }
 }
 
+bool sleep_unless_stopped(std::uint32_t ms, const StopFlag *stop) {
+    const std::uint32_t start = tick_ms();
+    for (;;) {
+        if (stopped(stop)) return false;
+        const std::uint32_t used = tick_ms() - start;
+        if (used >= ms) return true;
+        const std::uint32_t left = ms - used;
+        sleep_ms(stop && left > kStopSliceMs ? kStopSliceMs : left);
+    }
+}
+
 int last_error() { return errno; }
 void set_last_error(int code) { errno = code; }
 

@@ -70,9 +70,14 @@ void file_close(FileHandle file) {
 // layer above bound their transfers.
 int file_set_timeouts(FileHandle /*file*/, const CommTimeouts & /*timeouts*/) { return ENOTSUP; }
 
-int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved, std::uint32_t wait_ms) {
-    return write_within(fd_of(file), data, count, moved, wait_ms);
+int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved, std::uint32_t wait_ms,
+               const StopFlag *stop) {
+    return write_within(fd_of(file), data, count, moved, wait_ms, stop);
 }
+
+ThreadRef thread_ref_open() { return kNoThread; }
+void thread_ref_close(ThreadRef) {}
+bool sync_transfer_cancel(ThreadRef) { return false; }
 
 int file_read(FileHandle file, void *data, std::uint32_t count, std::uint32_t *moved) {
     *moved = 0;

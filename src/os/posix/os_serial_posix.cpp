@@ -100,17 +100,6 @@ private:
     int flags_;
 };
 
-// Waits for events on fd for at most timeout_ms (-1: no limit). Returns 1
-// when ready, 0 on timeout, -1 with errno on failure.
-int wait_for(int fd, short events, int timeout_ms) {
-    pollfd p{fd, events, 0};
-    for (;;) {
-        const int n = poll(&p, 1, timeout_ms);
-        if (n >= 0) return n;
-        if (errno != EINTR) return -1;
-    }
-}
-
 constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
 
 }  // namespace
@@ -255,7 +244,7 @@ int serial_setup_queues(SerialHandle line, std::uint32_t input_size, std::uint32
 
 int serial_purge(SerialHandle line) { return tcflush(fd_of(line), TCIOFLUSH) == 0 ? 0 : errno; }
 
-int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved) {
+int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved, const StopFlag *stop) {
     *moved = 0;
     const int fd = fd_of(line);
     const CommTimeouts to = timeouts_of(fd);
@@ -301,8 +290,8 @@ int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_
             const int w = ms_until(interval_deadline);
             wait = wait < 0 ? w : (w < wait ? w : wait);
         }
-        if (wait == 0) break;
-        const int ready = wait_for(fd, POLLIN, wait);
+        if (wait == 0 || stopped(stop)) break;
+        const int ready = poll_unless_stopped(fd, POLLIN, wait, stop);
         if (ready < 0) {
             const int error = errno;
             *moved = got;
@@ -313,7 +302,8 @@ int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_
     return 0;
 }
 
-int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved) {
+int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved,
+                 const StopFlag *stop) {
     *moved = 0;
     const int fd = fd_of(line);
     const CommTimeouts to = timeouts_of(fd);
@@ -322,7 +312,7 @@ int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::
     if (!nb.ok()) return errno;
     const bool use_total = to.write_multiplier != 0 || to.write_constant != 0;
     const std::uint64_t total_ms = static_cast<std::uint64_t>(to.write_multiplier) * count + to.write_constant;
-    return write_within(fd, data, count, moved, use_total ? static_cast<std::int64_t>(total_ms) : -1);
+    return write_within(fd, data, count, moved, use_total ? static_cast<std::int64_t>(total_ms) : -1, stop);
 }
 
 void serial_forget(SerialHandle line) {

@@ -1,4 +1,5 @@
 #include "os/os_socket.h"
+#include "os/posix/posix_write.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -125,7 +126,7 @@ int socket_pending_error(Socket s, int *error) {
     return 0;
 }
 
-int socket_wait(Socket s, int what, int timeout_ms, int *ready) {
+int socket_wait(Socket s, int what, int timeout_ms, int *ready, const StopFlag *stop) {
     *ready = 0;
     if (s == kNoSocket) return EBADF;
     pollfd p{};
@@ -133,10 +134,8 @@ int socket_wait(Socket s, int what, int timeout_ms, int *ready) {
     if (what & kWaitRead) p.events |= POLLIN;
     if (what & kWaitWrite) p.events |= POLLOUT;
     if (what & kWaitAbnormal) p.events |= POLLPRI;
-    int rc;
-    do {
-        rc = poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
-    } while (rc < 0 && errno == EINTR);  // a signal shortens the wait at most
+    // A signal shortens the wait at most.
+    const int rc = poll_unless_stopped(p.fd, p.events, timeout_ms < 0 ? -1 : timeout_ms, stop, &p.revents);
     if (rc < 0) return errno;
     if (rc == 0) return 0;
     if (p.revents & POLLNVAL) return EBADF;
@@ -155,6 +154,22 @@ int socket_send(Socket s, const unsigned char *data, int length, int *count) {
         n = send(fd_of(s), data, static_cast<size_t>(length), MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return errno;
+    *count = static_cast<int>(n);
+    return 0;
+}
+
+int socket_send_now(Socket s, const unsigned char *data, int length, int *count, bool *would_block) {
+    *count = 0;
+    *would_block = false;
+    ssize_t n;
+    do {
+        n = send(fd_of(s), data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        *would_block = true;
+        return 0;
+    }
     *count = static_cast<int>(n);
     return 0;
 }

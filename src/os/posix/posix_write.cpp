@@ -8,13 +8,43 @@
 
 namespace moze::os {
 
-int write_within(int fd, const void *data, std::uint32_t count, std::uint32_t *moved, std::int64_t timeout_ms) {
+int poll_unless_stopped(int fd, short events, std::int64_t timeout_ms, const StopFlag *stop, short *revents) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    if (revents) *revents = 0;
+    for (;;) {
+        if (stopped(stop)) return 0;
+        std::int64_t wait = -1;
+        if (timeout_ms >= 0) {
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (wait < 0) wait = 0;
+        }
+        // A wait that a kill may cut short is made in slices.
+        const bool sliced = stop && (wait < 0 || wait > kStopSliceMs);
+        const int slice = sliced ? static_cast<int>(kStopSliceMs) : static_cast<int>(wait > 0x7FFFFFFF ? 0x7FFFFFFF : wait);
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, slice);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n > 0) {
+            if (revents) *revents = p.revents;
+            return 1;
+        }
+        if (!sliced) return 0;
+    }
+}
+
+int write_within(int fd, const void *data, std::uint32_t count, std::uint32_t *moved, std::int64_t timeout_ms,
+                 const StopFlag *stop) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     const auto *in = static_cast<const unsigned char *>(data);
     std::uint32_t put = 0;
     int result = 0;
     while (put < count) {
+        if (stopped(stop)) break;
         const ssize_t n = ::write(fd, in + put, count - put);
         if (n > 0) {
             put += static_cast<std::uint32_t>(n);
@@ -25,14 +55,12 @@ int write_within(int fd, const void *data, std::uint32_t count, std::uint32_t *m
             result = errno;
             break;
         }
-        int wait = -1;
+        std::int64_t wait = -1;
         if (timeout_ms >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) break;
-            wait = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (wait <= 0) break;
         }
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, wait) < 0 && errno != EINTR) {
+        if (poll_unless_stopped(fd, POLLOUT, wait, stop) < 0) {
             result = errno;
             break;
         }

@@ -7,6 +7,17 @@ namespace moze::os {
 std::uint32_t tick_ms() { return GetTickCount(); }
 void sleep_ms(std::uint32_t ms) { Sleep(ms); }
 
+bool sleep_unless_stopped(std::uint32_t ms, const StopFlag *stop) {
+    const std::uint32_t start = tick_ms();
+    for (;;) {
+        if (stopped(stop)) return false;
+        const std::uint32_t used = tick_ms() - start;
+        if (used >= ms) return true;
+        const std::uint32_t left = ms - used;
+        sleep_ms(stop && left > kStopSliceMs ? kStopSliceMs : left);
+    }
+}
+
 int last_error() { return static_cast<int>(GetLastError()); }
 void set_last_error(int code) { SetLastError(static_cast<DWORD>(code)); }
 

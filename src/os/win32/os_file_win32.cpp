@@ -46,7 +46,7 @@ int file_set_timeouts(FileHandle file, const CommTimeouts &timeouts) {
 }
 
 int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved,
-               std::uint32_t /*wait_ms*/) {
+               std::uint32_t /*wait_ms*/, const StopFlag * /*stop*/) {
     DWORD n = 0;
     const BOOL ok = WriteFile(handle_of(file), data, count, &n, nullptr);
     *moved = n;
@@ -62,6 +62,25 @@ int file_read(FileHandle file, void *data, std::uint32_t count, std::uint32_t *m
     // The end of a file or of a pipe's data is no failure: nothing to read.
     if (error == ERROR_HANDLE_EOF) return 0;
     return error;
+}
+
+ThreadRef thread_ref_open() {
+    HANDLE thread = nullptr;
+    // The pseudo handle means "the caller" in every thread: a real one is
+    // needed for another thread to name this one.
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return kNoThread;
+    }
+    return reinterpret_cast<ThreadRef>(thread);
+}
+
+void thread_ref_close(ThreadRef thread) {
+    if (thread != kNoThread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
+
+bool sync_transfer_cancel(ThreadRef thread) {
+    return thread != kNoThread && CancelSynchronousIo(reinterpret_cast<HANDLE>(thread)) != 0;
 }
 
 bool file_error_is_no_data(int code) { return code == ERROR_IO_DEVICE || code == ERROR_INVALID_FUNCTION; }

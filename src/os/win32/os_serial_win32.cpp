@@ -91,18 +91,72 @@ int serial_purge(SerialHandle line) {
     return PurgeComm(handle_of(line), PURGE_TXCLEAR | PURGE_RXCLEAR) ? 0 : error_or(ERROR_INVALID_FUNCTION);
 }
 
-int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved) {
+namespace {
+
+// One transfer. With a stop, as an overlapped request on a line opened
+// cancelable, so that a raised stop can cancel it (CancelIoEx) while the
+// line's own timeouts still bound it; without one, a plain blocking one.
+int serial_transfer(SerialHandle line, bool writing, void *data, std::uint32_t count, std::uint32_t *moved,
+                    const StopFlag *stop, int fallback) {
+    *moved = 0;
+    if (!stop) {
+        DWORD n = 0;
+        const BOOL ok = writing ? WriteFile(handle_of(line), data, count, &n, nullptr)
+                                : ReadFile(handle_of(line), data, count, &n, nullptr);
+        *moved = n;
+        return ok ? 0 : error_or(fallback);
+    }
+    OVERLAPPED o{};
+    o.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!o.hEvent) return error_or(fallback);
+    const HANDLE h = handle_of(line);
+    const BOOL issued = writing ? WriteFile(h, data, count, nullptr, &o) : ReadFile(h, data, count, nullptr, &o);
+    int result = 0;
+    if (!issued) {
+        result = static_cast<int>(GetLastError());
+        if (result == ERROR_IO_PENDING) {
+            result = 0;
+            for (;;) {
+                const DWORD waited = WaitForSingleObject(o.hEvent, kStopSliceMs);
+                if (waited == WAIT_OBJECT_0) break;
+                if (waited != WAIT_TIMEOUT) {
+                    result = error_or(fallback);
+                    break;
+                }
+                if (stopped(stop)) {
+                    CancelIoEx(h, &o);
+                    break;
+                }
+            }
+        } else if (result == 0) {
+            result = fallback;
+        }
+    }
     DWORD n = 0;
-    const BOOL ok = ReadFile(handle_of(line), data, count, &n, nullptr);
+    // Waits for the request's end; after a cancel the buffer is ours again
+    // only then.
+    if (issued || result == 0) {
+        if (!GetOverlappedResult(h, &o, &n, TRUE)) {
+            const DWORD e = GetLastError();
+            // A cancel (the stop), or Wine's way of ending a request at the
+            // line's time-out: both end the transfer with what moved.
+            if (e != ERROR_OPERATION_ABORTED && e != ERROR_TIMEOUT) result = e ? static_cast<int>(e) : fallback;
+        }
+    }
+    CloseHandle(o.hEvent);
     *moved = n;
-    return ok ? 0 : error_or(ERROR_READ_FAULT);
+    return result;
 }
 
-int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved) {
-    DWORD n = 0;
-    const BOOL ok = WriteFile(handle_of(line), data, count, &n, nullptr);
-    *moved = n;
-    return ok ? 0 : error_or(ERROR_WRITE_FAULT);
+}  // namespace
+
+int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved, const StopFlag *stop) {
+    return serial_transfer(line, false, data, count, moved, stop, ERROR_READ_FAULT);
+}
+
+int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved,
+                 const StopFlag *stop) {
+    return serial_transfer(line, true, const_cast<void *>(data), count, moved, stop, ERROR_WRITE_FAULT);
 }
 
 void serial_forget(SerialHandle) {}

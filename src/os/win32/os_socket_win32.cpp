@@ -107,30 +107,63 @@ int socket_pending_error(Socket s, int *error) {
     return 0;
 }
 
-int socket_wait(Socket s, int what, int timeout_ms, int *ready) {
+int socket_wait(Socket s, int what, int timeout_ms, int *ready, const StopFlag *stop) {
     *ready = 0;
     if (s == kNoSocket) return WSAENOTSOCK;
-    fd_set reads, writes, abnormal;
-    FD_ZERO(&reads);
-    FD_ZERO(&writes);
-    FD_ZERO(&abnormal);
-    if (what & kWaitRead) FD_SET(sock_of(s), &reads);
-    if (what & kWaitWrite) FD_SET(sock_of(s), &writes);
-    if (what & kWaitAbnormal) FD_SET(sock_of(s), &abnormal);
-    timeval tv = to_timeval(timeout_ms < 0 ? 0 : timeout_ms);
-    const int rc = select(0, (what & kWaitRead) ? &reads : nullptr, (what & kWaitWrite) ? &writes : nullptr,
-                          (what & kWaitAbnormal) ? &abnormal : nullptr, timeout_ms < 0 ? nullptr : &tv);
-    if (rc == SOCKET_ERROR) return WSAGetLastError();
-    if (rc == 0) return 0;
-    if ((what & kWaitRead) && FD_ISSET(sock_of(s), &reads)) *ready |= kWaitRead;
-    if ((what & kWaitWrite) && FD_ISSET(sock_of(s), &writes)) *ready |= kWaitWrite;
-    if ((what & kWaitAbnormal) && FD_ISSET(sock_of(s), &abnormal)) *ready |= kWaitAbnormal;
-    return 0;
+    const std::uint32_t start = tick_ms();
+    for (;;) {
+        if (stopped(stop)) return 0;
+        fd_set reads, writes, abnormal;
+        FD_ZERO(&reads);
+        FD_ZERO(&writes);
+        FD_ZERO(&abnormal);
+        if (what & kWaitRead) FD_SET(sock_of(s), &reads);
+        if (what & kWaitWrite) FD_SET(sock_of(s), &writes);
+        if (what & kWaitAbnormal) FD_SET(sock_of(s), &abnormal);
+        // A wait that a kill may cut short is made in slices.
+        int wait = timeout_ms;
+        if (timeout_ms >= 0) {
+            const std::uint32_t used = tick_ms() - start;
+            wait = used >= static_cast<std::uint32_t>(timeout_ms) ? 0 : timeout_ms - static_cast<int>(used);
+        }
+        const bool sliced = stop && (wait < 0 || wait > static_cast<int>(kStopSliceMs));
+        if (sliced) wait = static_cast<int>(kStopSliceMs);
+        timeval tv = to_timeval(wait < 0 ? 0 : wait);
+        const int rc = select(0, (what & kWaitRead) ? &reads : nullptr, (what & kWaitWrite) ? &writes : nullptr,
+                              (what & kWaitAbnormal) ? &abnormal : nullptr, wait < 0 ? nullptr : &tv);
+        if (rc == SOCKET_ERROR) return WSAGetLastError();
+        if (rc == 0) {
+            if (sliced) continue;
+            return 0;
+        }
+        if ((what & kWaitRead) && FD_ISSET(sock_of(s), &reads)) *ready |= kWaitRead;
+        if ((what & kWaitWrite) && FD_ISSET(sock_of(s), &writes)) *ready |= kWaitWrite;
+        if ((what & kWaitAbnormal) && FD_ISSET(sock_of(s), &abnormal)) *ready |= kWaitAbnormal;
+        return 0;
+    }
 }
 
 int socket_send(Socket s, const unsigned char *data, int length, int *count) {
     const int n = send(sock_of(s), reinterpret_cast<const char *>(data), length, 0);
     if (n == SOCKET_ERROR) return WSAGetLastError();
+    *count = n;
+    return 0;
+}
+
+int socket_send_now(Socket s, const unsigned char *data, int length, int *count, bool *would_block) {
+    *count = 0;
+    *would_block = false;
+    // Winsock has no per-call "don't wait": the socket is non-blocking for
+    // this one call.
+    if (int rc = socket_set_nonblocking(s, true)) return rc;
+    const int n = send(sock_of(s), reinterpret_cast<const char *>(data), length, 0);
+    const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
+    socket_set_nonblocking(s, false);
+    if (n == SOCKET_ERROR) {
+        if (error != WSAEWOULDBLOCK) return error;
+        *would_block = true;
+        return 0;
+    }
     *count = n;
     return 0;
 }

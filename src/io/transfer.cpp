@@ -1,0 +1,170 @@
+#include "io/transfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "io/deadline.h"
+#include "mozelabel/moze_constants.h"
+#include "os/os.h"
+
+namespace moze {
+namespace {
+
+constexpr int kDefaultSendChunk = 4096;
+// A small USB read asks for a whole packet, so that the device does not
+// overrun the request.
+constexpr int kSmallRead = 255;
+constexpr int kSmallReadExist = 64;
+constexpr int kReadAttempts = 5;
+constexpr std::uint32_t kLongestPause = 100;
+// A pause follows only an attempt that came back this quickly.
+constexpr std::uint32_t kQuickReturn = 100;
+// Time that still counts as "all of the wait used" after a request.
+constexpr std::uint32_t kWaitSlack = 10;
+
+// Copies what came into the call's own buffer to the caller's room: all of
+// it when it fits, else the newest room bytes.
+void deliver(const unsigned char *own, int received, unsigned char *position, int room) {
+    const int n = std::min(received, room);
+    if (n > 0) std::memcpy(position, own + (received - n), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void transfer_pause(moze_io_device *state, std::uint32_t ms) { os::sleep_unless_stopped(ms, &state->stop); }
+
+int transfer_write(moze_io_device *state, const TransferStep &step, const unsigned char *data, int count,
+                   int *written) {
+    const moze_io_timeout &t = state->timeouts;
+    const int send_chunk = state->send_chunk > 0 ? state->send_chunk : kDefaultSendChunk;
+    const unsigned char *position = data;
+    int remaining = count;
+    int total = 0;
+    int result = 0;
+    bool killed = false;
+    const Deadline whole(transfer_budget(count, t.write_multiplier, t.write_constant));
+
+    while (!killed && !DevIsKilled(state) && remaining > 0) {
+        const int chunk = std::min(send_chunk, remaining);
+        const Deadline part(transfer_budget(chunk, t.write_multiplier, t.write_constant));
+        int left = chunk;
+        for (;;) {
+            const std::uint32_t now = os::tick_ms();
+            const std::uint32_t wait =
+                step.bounded_by_call ? std::min(part.remaining_ms(now), whole.remaining_ms(now)) : part.remaining_ms(now);
+            int moved = 0;
+            bool late = false;
+            result = step.run(state, step.context, true, const_cast<unsigned char *>(position), left, wait, &moved,
+                              &late);
+            total += moved;
+            position += moved;
+            remaining -= moved;
+            left -= moved;
+            if (DevIsKilled(state)) {
+                // What the request moved before the kill counts; its own
+                // end (a cancel, a cut-off wait) is no failure.
+                killed = true;
+                result = 0;
+                break;
+            }
+            if (result == 0 && late) result = MOZE_ERR_WRITE_TIMEOUT;
+            if (left == 0 || result != 0) break;
+            const std::uint32_t after = os::tick_ms();
+            if (part.expired(after) || whole.expired(after)) {
+                result = MOZE_ERR_WRITE_TIMEOUT;
+                break;
+            }
+        }
+        if (total >= count) {
+            result = 0;
+            break;
+        }
+        if (result != 0) break;
+    }
+    *written = total;
+    return result;
+}
+
+int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received_out) {
+    const moze_io_timeout &t = state->timeouts;
+    const std::uint32_t total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
+    const std::uint32_t interval = t.read_interval > 0 ? static_cast<std::uint32_t>(t.read_interval) : 0;
+
+    const bool small = state->kind == kDeviceUsb && count < kSmallRead;
+    unsigned char own[kSmallRead] = {};
+    unsigned char *target = small ? own : data;
+    int request_size = small ? kSmallRead : count;
+
+    int received = 0;
+    int result = 0;
+    std::uint32_t wait = total_limit;
+    bool first = true;
+    std::uint32_t elapsed = 0;
+    int attempts = 0;
+    std::uint32_t tick = os::tick_ms();
+    while (!DevIsKilled(state) && attempts < kReadAttempts) {
+        ++attempts;
+        int n = 0;
+        bool late = false;
+        const int error = step.run(state, step.context, false, target + received, request_size, wait, &n, &late);
+        if (DevIsKilled(state)) {
+            // What came before the kill counts; the request's own end (a
+            // cancel, a cut-off wait) is no failure.
+            if (n > 0) received += n;
+            result = 0;
+            break;
+        }
+        if (error != 0) {
+            result = error;
+            break;
+        }
+        if (n > 0) {
+            received += n;
+            request_size -= n;
+        }
+        if (received >= count || request_size <= 0) {
+            result = 0;
+            break;
+        }
+        const std::uint32_t now = os::tick_ms();
+        const std::uint32_t delta = now - tick;
+        tick = now;
+        wait = (static_cast<std::uint64_t>(delta) + kWaitSlack > wait) ? 0 : wait - delta;
+        elapsed += delta;
+        if ((n == 0 && wait == 0) || elapsed > total_limit || (!first && delta > interval)) {
+            result = MOZE_ERR_READ_TIMEOUT;
+            break;
+        }
+        if (delta < kQuickReturn && n == 0 && first && attempts < kReadAttempts) {
+            const std::uint32_t pause = wait / static_cast<std::uint32_t>(kReadAttempts - attempts);
+            transfer_pause(state, std::min(pause, kLongestPause));
+        }
+        if (n > 0 && first) {
+            first = false;
+            wait = interval;
+        }
+    }
+    if (attempts >= kReadAttempts && received < count && result == 0 && !DevIsKilled(state)) {
+        result = MOZE_ERR_READ_TIMEOUT;
+    }
+    if (small) deliver(own, received, data, count);
+    *received_out = small ? std::min(received, count) : received;
+    return result;
+}
+
+int transfer_read_exist(moze_io_device *state, const TransferStep &step, unsigned char *data, int room,
+                        std::uint32_t wait_ms, int *received) {
+    *received = 0;
+    if (DevIsKilled(state)) return 0;
+    const bool small = state->kind == kDeviceUsb && room < kSmallReadExist;
+    unsigned char own[kSmallReadExist] = {};
+    int n = 0;
+    bool late = false;
+    const int result =
+        step.run(state, step.context, false, small ? own : data, small ? kSmallReadExist : room, wait_ms, &n, &late);
+    if (small) deliver(own, n, data, room);
+    *received = small ? std::min(n, room) : n;
+    return result;
+}
+
+}  // namespace moze
