@@ -368,15 +368,11 @@ TEST_F(Device, KillEndsARunningWriteWithZeroAndTheCountSoFar) {
 }
 
 // With nobody reading at all, the kill still ends the write at once, long
-// before its budget: a cancelable request is cancelled from the killing
-// thread, and a POSIX synchronous request waits only in short slices.
+// before its budget, in both modes: the killing thread cancels the request
+// in flight (a synchronous Windows one too), and a POSIX request's wait
+// ends on the stop flag.
 TEST_F(Device, KillEndsAWriteThatNobodyReads) {
-#ifdef _WIN32
-    const bool modes[] = {true};
-#else
-    const bool modes[] = {false, true};
-#endif
-    for (bool overlapped : modes) {
+    for (bool overlapped : {false, true}) {
         SCOPED_TRACE(overlapped ? "overlapped" : "synchronous");
         moze::test::FarEnd far;
         ASSERT_TRUE(far.ok());

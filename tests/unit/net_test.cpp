@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -442,6 +443,51 @@ TEST(NetSocket, SendsOnAResetConnectionFailWithoutASignal) {
     }
     EXPECT_TRUE(os::is_connection_reset(first)) << first;
     EXPECT_GE(failures, 4);
+}
+
+// A kill that comes while a write replaces its reset connection, when the
+// port has no socket at all for a moment, is never lost. The killer waits
+// for exactly that moment (read under the shared lock, as kill reads it).
+TEST(NetKill, DuringAReconnectIsNeverLost) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    const std::string data = pattern(4 << 20);
+    int hit = 0;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        NetPort port;
+        ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 0, 2000}));
+        ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
+        ASSERT_EQ(0, port.open());
+        printer.reset_after(1, 1);
+        std::atomic<bool> done{false};
+        int rc = -1, written = 0;
+        std::thread writer([&] {
+            rc = port.write(data, &written);
+            done = true;
+        });
+        bool killed_in_gap = false;
+        while (!done.load()) {
+            io_lock();
+            const bool gap = port.net()->busy && port.net()->socket == os::kNoSocket;
+            io_unlock();
+            if (gap) {
+                EXPECT_EQ(0, port.kill());
+                killed_in_gap = true;
+                break;
+            }
+        }
+        writer.join();
+        if (!killed_in_gap) continue;
+        ++hit;
+        // Seen, the kill ends the write on the new connection at once; lost,
+        // the write would send everything.
+        EXPECT_EQ(0, rc);
+        EXPECT_LT(written, static_cast<int>(data.size()));
+        EXPECT_TRUE(port.net()->killed);
+    }
+    std::printf("[ kill race] %d of 100 kills came while the socket was being replaced\n", hit);
+    EXPECT_GT(hit, 0);
 }
 
 TEST(NetWrite, PrinterThatStopsReadingGivesTimeoutWithCountSoFar) {
