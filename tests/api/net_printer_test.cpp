@@ -64,6 +64,59 @@ TEST(NetPrinter, LabelMatchesFileCaptureAndSurvivesIdleClose) {
     EXPECT_EQ(0, PrinterDestroy(handle));
 }
 
+std::size_t count_of(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A printer that stops reading: the command whose send runs out of time
+// gives -322 and stays queued, and sending the queue finishes the job with
+// every byte once. (Repeating the PRINT instead would print twice.)
+TEST(NetPrinter, AStalledSendIsFinishedBySendingTheQueue) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    Printer *handle = nullptr;
+    ASSERT_EQ(0, PrinterCreator(&handle, "ML-310"));
+    ASSERT_EQ(0, PortOpen(handle, printer.setting().c_str()));
+    ASSERT_EQ(0, KVAD_Setup(handle, 60, 40, 4, 8, 1, 3, 0));
+    ASSERT_EQ(0, KVAD_ClearBuffer(handle));
+    const std::string head = "SIZE 60mm,40mm\r\nSPEED 4\r\nDENSITY 8\r\nGAP 3mm,0mm\r\nCLS\r\n";
+    ASSERT_TRUE(printer.wait_received(head.size(), 3000));
+
+    // More than the socket buffers of both ends hold.
+    printer.set_reading(false);
+    const std::string text(16 << 20, 'x');
+    const std::string text_line = "TEXT 20,20,\"3\",0,1,1,\"" + text + "\"\r\n";
+    EXPECT_EQ(-322, KVAD_Text(handle, 20, 20, 3, 0, 1, 1, text.c_str()));
+    int queued = 0;
+    ASSERT_EQ(0, GetPendingBytes(handle, &queued));
+    EXPECT_GT(queued, 0);
+    EXPECT_LT(queued, static_cast<int>(text_line.size()));
+
+    // The next command goes out behind the queue, and still cannot.
+    EXPECT_EQ(-322, KVAD_Print(handle, 1, 1));
+    int behind = 0;
+    ASSERT_EQ(0, GetPendingBytes(handle, &behind));
+    EXPECT_GE(behind, 11);  // at least the PRINT line
+    EXPECT_LE(behind, queued + 11);
+
+    printer.set_reading(true);
+    EXPECT_EQ(0, SendPending(handle));
+    ASSERT_EQ(0, GetPendingBytes(handle, &queued));
+    EXPECT_EQ(0, queued);
+    const std::string job = head + text_line + "PRINT 1,1\r\n";
+    ASSERT_TRUE(printer.wait_received(job.size(), 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string wire = printer.received();
+    EXPECT_EQ(job.size(), wire.size());
+    EXPECT_TRUE(wire == job);
+    EXPECT_EQ(1u, count_of(wire, "PRINT 1,1\r\n"));
+    EXPECT_EQ(0, SendPending(handle));  // nothing left: no write at all
+    EXPECT_EQ(0, PortClose(handle));
+    EXPECT_EQ(0, PrinterDestroy(handle));
+}
+
 struct QueryCase {
     const char *name;
     bool status;          // status request, else serial number

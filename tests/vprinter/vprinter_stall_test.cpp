@@ -1,0 +1,50 @@
+// A printer that stops reading in the middle of a job: after -322 the job
+// is finished by sending the queue, and the virtual printer, given every
+// byte that reached the printer, prints the label once.
+#include <thread>
+
+#include "mozelabel/mozelabel.h"
+#include "support/test_printer.h"
+#include "vprinter_util.h"
+
+namespace {
+
+TEST(StalledPrinter, SendingTheQueueFinishesTheJobWithOneLabel) {
+    moze::test::TestPrinter wire;
+    ASSERT_TRUE(wire.ok());
+    Printer *handle = nullptr;
+    ASSERT_EQ(PrinterCreator(&handle, "ML-310"), 0);
+    ASSERT_EQ(PortOpen(handle, wire.setting().c_str()), 0);
+    ASSERT_EQ(KVAD_Setup(handle, 100, 100, 4, 8, 1, 3, 0), 0);
+    ASSERT_EQ(KVAD_ClearBuffer(handle), 0);
+    ASSERT_EQ(KVAD_BarCode(handle, 100, 100, 0, 100, 1, 0, 2, 0, "ONE-LABEL"), 0);
+
+    wire.set_reading(false);
+    const std::string filler(16 << 20, 'x');  // more than both socket buffers hold
+    EXPECT_EQ(KVAD_Text(handle, 0, 700, 1, 0, 1, 1, filler.c_str()), -322);
+    EXPECT_EQ(KVAD_Print(handle, 1, 1), -322);
+    int queued = 0;
+    ASSERT_EQ(GetPendingBytes(handle, &queued), 0);
+    EXPECT_GT(queued, 11);
+    wire.set_reading(true);
+    EXPECT_EQ(SendPending(handle), 0);
+    ASSERT_EQ(GetPendingBytes(handle, &queued), 0);
+    EXPECT_EQ(queued, 0);
+    EXPECT_EQ(PortClose(handle), 0);
+    EXPECT_EQ(PrinterDestroy(handle), 0);
+
+    const std::string tail = "PRINT 1,1\r\n";
+    for (int i = 0; i < 250; ++i) {
+        const std::string got = wire.received();
+        if (got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    vp_test::ScratchDir dir;
+    moze_vp::VirtualPrinter printer(vp_test::options_in(dir.path()));
+    vp_test::send_bytes(printer, wire.received(), 1 << 16);
+    ASSERT_EQ(printer.files().size(), 1u);
+    ASSERT_TRUE(vp_test::have_zbarimg());
+    EXPECT_EQ(vp_test::zbar_read(printer.files()[0]), std::vector<std::string>{"CODE-128:ONE-LABEL"});
+}
+
+}  // namespace
