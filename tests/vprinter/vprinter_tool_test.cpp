@@ -235,4 +235,65 @@ TEST(VprinterTool, SendChecksItsFileBeforeConnectingAndCountsBytes) {
     EXPECT_EQ(read_file(copy), kJob);
 }
 
+// Chinese text in each code page the printer understands: every character
+// leaves ink in its own two-cell place, no two alike (as stand-in boxes
+// would be), and the label's log line reports no missing glyph.
+TEST(VprinterTool, RendersChineseTextInItsCodePages) {
+    ASSERT_FALSE(cli().empty());
+    struct Case {
+        const char *codepage;
+        std::string text;  // four wide characters
+    } cases[] = {
+        {"UTF-8", "\xE4\xB8\xAD\xE6\x96\x87\xE6\xA0\x87\xE7\xAD\xBE"},  // 中文标签
+        {"936", "\xD6\xD0\xCE\xC4\xB1\xEA\xC7\xA9"},                    // 中文标签 in GBK
+        {"GB18030", "\xD6\xD0\xCE\xC4\x83\x36\x84\x33\xC7\xA9"},        // 中文한签: U+D55C takes four bytes
+        {"950", "\xA4\xA4\xA4\xE5\xBC\xD0\xC5\xD2"},                    // 中文標籤 in Big5
+    };
+    ScratchDir dir;
+    std::vector<moze_vp::Canvas> images;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codepage);
+        const std::string out = dir.path() + "/" + c.codepage, job = out + ".prn";
+        // Font "3" has 16 x 24 dot cells at 203 dpi: each character takes 32 x 24.
+        write_file(job, std::string("SIZE 40 mm,15 mm\r\nCLS\r\nCODEPAGE ") + c.codepage +
+                            "\r\nTEXT 20,20,\"3\",0,1,1,\"" + c.text + "\"\r\nPRINT 1\r\n");
+        const Outcome r = tool("render '" + job + "' --out '" + out + "'");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string log = read_file(out + "/vprinter.log");
+        const size_t line = log.find("label 1: label-000001.png");
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_EQ(log.find("no glyph", line), std::string::npos) << log;
+        EXPECT_EQ(log.find("ignored", line), std::string::npos) << log;
+        moze_vp::Canvas img;
+        ASSERT_EQ(moze_vp::read_png(out + "/label-000001.png", img), "");
+        const moze_vp::Rect text{20, 20, 20 + 4 * 32, 44};
+        EXPECT_TRUE(inside(img.ink(img.bounds()), text)) << str(img.ink(img.bounds()));
+        std::vector<std::vector<bool>> glyphs;
+        for (int k = 0; k < 4; ++k) {
+            const moze_vp::Rect cell{20 + 32 * k, 20, 20 + 32 * (k + 1), 44};
+            EXPECT_GT(img.count_black(cell), 20u) << "character " << k;
+            std::vector<bool> dots;
+            for (int64_t y = cell.y0; y < cell.y1; ++y)
+                for (int64_t x = cell.x0; x < cell.x1; ++x) dots.push_back(img.black(x, y));
+            for (const auto &other : glyphs) EXPECT_NE(dots, other) << "character " << k;
+            glyphs.push_back(dots);
+        }
+        images.push_back(img);
+    }
+    // The same characters from UTF-8 and from GBK draw the same label.
+    ASSERT_EQ(images.size(), 4u);
+    EXPECT_EQ(images[0].count_black(images[0].bounds()), images[1].count_black(images[1].bounds()));
+    for (int64_t y = 0; y < images[0].height(); ++y)
+        for (int64_t x = 0; x < images[0].width(); ++x)
+            ASSERT_EQ(images[0].black(x, y), images[1].black(x, y)) << x << "," << y;
+    // A character that no font has is counted on the label's line.
+    const std::string out = dir.path() + "/none", job = out + ".prn";
+    write_file(job, "CODEPAGE UTF-8\r\nCLS\r\nTEXT 20,20,\"3\",0,1,1,\"\xEE\x80\x80-\xEE\x80\x80\"\r\n"
+                    "TEXT 20,60,\"ROMAN.TTF\",0,12,12,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n");
+    const Outcome r = tool("render '" + job + "' --out '" + out + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(read_file(out + "/vprinter.log").find("; no glyph for 2 characters: U+E000 x2\n"), std::string::npos)
+        << read_file(out + "/vprinter.log");
+}
+
 }  // namespace

@@ -126,6 +126,7 @@ bool cls(PrinterState &p, Call &c) {
     if (!no_args(c)) return false;
     p.canvas.clear();
     p.symbols.clear();
+    p.missing.clear();
     return true;
 }
 

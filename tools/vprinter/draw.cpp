@@ -23,7 +23,7 @@ bool draw_text(PrinterState &p, Call &c) {
     TextStyle style;
     if (!p.fonts.style(font, xm, ym, p.options.dpi, style, c.why)) return false;
     const std::vector<uint32_t> cps = decode_text(content, p.media.codepage);
-    p.fonts.draw(p.canvas, Placement{x, y, deg}, style, cps, 0, cps.size(), 0, 0);
+    p.fonts.draw(p.canvas, Placement{x, y, deg}, style, cps, 0, cps.size(), 0, 0, &p.missing);
     return true;
 }
 
@@ -57,7 +57,7 @@ static void wrap_block(PrinterState &p, const Placement &where, const TextStyle 
         while (stop > i && cps[stop - 1] == ' ') --stop;
         const int64_t line_w = p.fonts.width(style, cps, i, stop);
         const int64_t u = align == 2 ? (w - line_w) / 2 : align == 3 ? w - line_w : 0;
-        p.fonts.draw(p.canvas, where, style, cps, i, stop, u, v);
+        p.fonts.draw(p.canvas, where, style, cps, i, stop, u, v, &p.missing);
         v += line_h + spacing;
         i = fit;
     }

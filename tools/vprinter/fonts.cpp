@@ -4,7 +4,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+
+#include <iconv.h>
 
 namespace moze_vp {
 
@@ -27,7 +31,7 @@ constexpr int64_t kMaxPoints = 500;
 
 }  // namespace
 
-Fonts::Fonts(const std::string &dir) : dir_(dir) {
+Fonts::Fonts(const std::string &dir, const std::string &fallback) : dir_(dir) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return;
     library_ = library;
@@ -39,10 +43,15 @@ Fonts::Fonts(const std::string &dir) : dir_(dir) {
             (*face)->face = f;
         }
     }
+    FT_Face f = nullptr;
+    if (!fallback.empty() && FT_New_Face(library, fallback.c_str(), 0, &f) == 0) {
+        fallback_ = new Face;
+        fallback_->face = f;
+    }
 }
 
 Fonts::~Fonts() {
-    for (Face *face : {mono_, serif_}) {
+    for (Face *face : {mono_, serif_, fallback_}) {
         if (!face) continue;
         FT_Done_Face(face->face);
         delete face;
@@ -94,56 +103,85 @@ bool Fonts::style(const std::string &name, int64_t x_mul, int64_t y_mul, int dpi
     return true;
 }
 
-bool Fonts::select(const TextStyle &style) {
-    Face *face = style.scalable ? serif_ : mono_;
-    if (!face) return false;
-    if (face->size_x != style.em_x || face->size_y != style.em_y) {
-        const FT_F26Dot6 w = std::max<FT_F26Dot6>(64, std::lround(style.em_x * 64));
-        const FT_F26Dot6 h = std::max<FT_F26Dot6>(64, std::lround(style.em_y * 64));
+bool Fonts::size(Face *face, double em_x, double em_y) {
+    if (face->size_x != em_x || face->size_y != em_y) {
+        const FT_F26Dot6 w = std::max<FT_F26Dot6>(64, std::lround(em_x * 64));
+        const FT_F26Dot6 h = std::max<FT_F26Dot6>(64, std::lround(em_y * 64));
         if (FT_Set_Char_Size(face->face, w, h, 72, 72) != 0) return false;
-        face->size_x = style.em_x;
-        face->size_y = style.em_y;
+        face->size_x = em_x;
+        face->size_y = em_y;
     }
     return true;
 }
 
+Fonts::Face *Fonts::face_for(const TextStyle &style, uint32_t code_point, Source &source) {
+    Face *primary = style.scalable ? serif_ : mono_;
+    source = Source::kNone;
+    if (!primary) return nullptr;
+    source = Source::kPrimary;
+    if (FT_Get_Char_Index(primary->face, code_point) == 0) {
+        if (!fallback_ || FT_Get_Char_Index(fallback_->face, code_point) == 0) {
+            source = Source::kNone;  // the primary face's "no glyph" box stands in
+        } else {
+            source = Source::kFallback;
+        }
+    }
+    if (source != Source::kFallback) return size(primary, style.em_x, style.em_y) ? primary : nullptr;
+    double em_x = style.em_x, em_y = style.em_y;
+    if (!style.scalable) {
+        // An em across the character's cells, its full height in the cell.
+        const FT_Face f = fallback_->face;
+        em_x = double(style.cell_width) * (wide_character(code_point) ? 2 : 1);
+        em_y = style.cell_height * double(f->units_per_EM) / std::max<double>(f->ascender - f->descender, 1);
+    }
+    return size(fallback_, em_x, em_y) ? fallback_ : nullptr;
+}
+
 int64_t Fonts::advance(const TextStyle &style, uint32_t code_point) {
-    if (!style.scalable) return style.cell_width;
-    if (!select(style) || FT_Load_Char(serif_->face, code_point, FT_LOAD_DEFAULT) != 0) return 0;
-    return (serif_->face->glyph->advance.x + 32) >> 6;
+    Source source = Source::kNone;
+    Face *face = face_for(style, code_point, source);
+    if (!style.scalable) return style.cell_width * (source == Source::kFallback && wide_character(code_point) ? 2 : 1);
+    if (!face || FT_Load_Char(face->face, code_point, FT_LOAD_DEFAULT) != 0) return 0;
+    return (face->face->glyph->advance.x + 32) >> 6;
 }
 
 int64_t Fonts::line_height(const TextStyle &style) {
     if (!style.scalable) return style.cell_height;
-    if (!select(style)) return 0;
+    if (!serif_ || !size(serif_, style.em_x, style.em_y)) return 0;
     const FT_Size_Metrics &m = serif_->face->size->metrics;
     return (m.ascender - m.descender + 32) >> 6;
 }
 
 int64_t Fonts::width(const TextStyle &style, const std::vector<uint32_t> &text, size_t from, size_t to) {
-    if (!style.scalable) return style.cell_width * static_cast<int64_t>(to - from);
     int64_t w = 0;
     for (size_t i = from; i < to; ++i) w += advance(style, text[i]);
     return w;
 }
 
 void Fonts::draw(Canvas &canvas, const Placement &where, const TextStyle &style,
-                 const std::vector<uint32_t> &text, size_t from, size_t to, int64_t u, int64_t v) {
-    if (!select(style)) return;
-    Face *face = style.scalable ? serif_ : mono_;
-    const FT_Face f = face->face;
+                 const std::vector<uint32_t> &text, size_t from, size_t to, int64_t u, int64_t v,
+                 MissingGlyphs *missing) {
+    Face *primary = style.scalable ? serif_ : mono_;
+    if (!primary || !size(primary, style.em_x, style.em_y)) return;
     const int64_t line = line_height(style);
-    const int64_t baseline = v + (style.scalable ? (f->size->metrics.ascender + 32) >> 6
-                                                 : std::lround(style.em_y * f->ascender / f->units_per_EM));
+    // Proportional text shares the serif face's baseline; a cell holds each
+    // face's own ascent.
+    const int64_t serif_baseline = style.scalable ? v + ((primary->face->size->metrics.ascender + 32) >> 6) : 0;
     int64_t pen = u;
     for (size_t i = from; i < to; ++i) {
         const int64_t adv = advance(style, text[i]);
+        Source source = Source::kNone;
+        Face *face = face_for(style, text[i], source);
+        if (source == Source::kNone && missing) ++(*missing)[text[i]];
         // Glyphs wholly off the label are not rendered at all, so that a very
         // long text costs no more than the part that shows.
         Rect cell = where.map(Rect{pen - adv, v - line, pen + 2 * adv + 1, v + 2 * line});
         const Rect b = canvas.bounds();
         const bool visible = cell.x1 > b.x0 && cell.x0 < b.x1 && cell.y1 > b.y0 && cell.y0 < b.y1;
-        if (visible && text[i] != ' ' && FT_Load_Char(f, text[i], FT_LOAD_RENDER) == 0) {
+        if (face && visible && text[i] != ' ' && FT_Load_Char(face->face, text[i], FT_LOAD_RENDER) == 0) {
+            const FT_Face f = face->face;
+            const int64_t baseline =
+                style.scalable ? serif_baseline : v + std::lround(face->size_y * f->ascender / f->units_per_EM);
             const FT_Bitmap &bm = f->glyph->bitmap;
             const int64_t left = pen + f->glyph->bitmap_left, top = baseline - f->glyph->bitmap_top;
             for (unsigned row = 0; row < bm.rows; ++row) {
@@ -162,7 +200,64 @@ void Fonts::draw(Canvas &canvas, const Placement &where, const TextStyle &style,
     }
 }
 
+bool wide_character(uint32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+namespace {
+
+// The iconv name of a Chinese code page, or null.
+const char *chinese_charset(const std::string &codepage) {
+    std::string cp;
+    for (char c : codepage) cp += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (cp == "936" || cp == "54936" || cp == "GBK" || cp == "GB2312" || cp == "GB18030" || cp == "CP936")
+        return "GB18030";
+    if (cp == "950" || cp == "BIG5" || cp == "BIG-5" || cp == "CP950") return "BIG5";
+    return nullptr;
+}
+
+// Through iconv, one character at a time, so that a bad sequence costs one
+// U+FFFD and the text goes on after it.
+std::vector<uint32_t> decode_with_iconv(const std::string &bytes, const char *charset) {
+    std::vector<uint32_t> out;
+    iconv_t cd = iconv_open("UTF-32LE", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        for (unsigned char c : bytes) out.push_back(c < 0x80 ? c : 0xFFFD);
+        return out;
+    }
+    out.reserve(bytes.size());
+    char *in = const_cast<char *>(bytes.data());
+    size_t in_left = bytes.size();
+    while (in_left > 0) {
+        unsigned char u[4];
+        char *o = reinterpret_cast<char *>(u);
+        size_t o_left = sizeof u;
+        const size_t before = in_left;
+        const size_t r = iconv(cd, &in, &in_left, &o, &o_left);
+        const bool failed = r == static_cast<size_t>(-1) && errno != E2BIG;
+        if (o_left == 0) {
+            out.push_back(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24);
+            continue;  // E2BIG after one character: the next call goes on
+        }
+        if (failed || in_left == before) {
+            // An invalid or unfinished sequence: one replacement, one byte on.
+            out.push_back(0xFFFD);
+            ++in;
+            --in_left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
 std::vector<uint32_t> decode_text(const std::string &bytes, const std::string &codepage) {
+    if (const char *charset = chinese_charset(codepage)) return decode_with_iconv(bytes, charset);
     std::vector<uint32_t> out;
     out.reserve(bytes.size());
     const bool utf8 = codepage == "UTF-8" || codepage == "65001";

@@ -49,11 +49,26 @@ std::string PrinterState::ignored_text() const {
     return out;
 }
 
+std::string PrinterState::missing_text() const {
+    int total = 0;
+    std::string list;
+    for (const auto &[cp, n] : missing) {
+        total += n;
+        if (list.size() > 200) continue;  // the count says the rest
+        char u[16];
+        std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(cp));
+        list += (list.empty() ? "" : ", ") + std::string(u) + (n > 1 ? " x" + std::to_string(n) : "");
+    }
+    if (list.size() > 200) list += ", ...";
+    return "no glyph for " + std::to_string(total) + (total == 1 ? " character: " : " characters: ") + list;
+}
+
 void PrinterState::resize() {
     media.width_dots = static_cast<int>(std::lround(media.width_mm * options.dpi / 25.4));
     media.height_dots = static_cast<int>(std::lround(media.height_mm * options.dpi / 25.4));
     canvas.reset(media.width_dots, media.height_dots);
     symbols.clear();
+    missing.clear();
 }
 
 VirtualPrinter::VirtualPrinter(const Options &options) : impl_(new PrinterState(options)) {
@@ -233,6 +248,7 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
         printed.push_back(PrintedLabel{files.back(), symbols});
         line += "; arrived: " + summary;
         if (!skipped.empty()) line += "; ignored: " + skipped;
+        if (!missing.empty()) line += "; " + missing_text();
         log(line);
     }
     if (!stopped && count < wanted)

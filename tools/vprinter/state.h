@@ -18,7 +18,7 @@
 namespace moze_vp {
 
 struct PrinterState {
-    explicit PrinterState(const Options &o) : options(o), fonts(o.font_dir) {}
+    explicit PrinterState(const Options &o) : options(o), fonts(o.font_dir, o.fallback_font) {}
 
     Options options;
     Fonts fonts;
@@ -33,6 +33,7 @@ struct PrinterState {
     MediaState media;
     Canvas canvas;
     std::vector<SymbolRecord> symbols;
+    MissingGlyphs missing;  // characters on the label that no font has
     std::vector<std::string> files;
     std::vector<PrintedLabel> printed;
     std::vector<std::string> log_lines;
@@ -56,6 +57,8 @@ struct PrinterState {
     void ignore(const std::string &what, const std::string &why);
     std::string tally() const;
     std::string ignored_text() const;
+    // "no glyph for N characters: U+4E2D x2, ..." for the label's log line.
+    std::string missing_text() const;
     // Sizes the canvas to the media at the printer's resolution.
     void resize();
 

@@ -19,6 +19,7 @@ struct Options {
     int status = 0;                      // the byte that answers ESC ! ?
     std::string serial = "VP00000001";   // at most kMaxSerial characters
     std::string font_dir = "/usr/share/fonts/truetype/dejavu";
+    std::string fallback_font = kFallbackFont;  // for characters the DejaVu fonts lack
     int64_t max_images_per_print = 100;  // PRINT m,n writes at most this many files
     bool log_to_stderr = false;          // echo every log line
 };
