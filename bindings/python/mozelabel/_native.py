@@ -10,7 +10,7 @@ import posixpath
 import sys
 import threading
 from ctypes import POINTER, c_char_p, c_int, c_ubyte, c_void_p
-from typing import Callable, Dict, List, Mapping, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Tuple
 
 ENV_VARIABLE = "MOZELABEL_LIBRARY"
 PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -237,7 +237,7 @@ def library_path() -> Optional[str]:
     return _library_path
 
 
-def function(name: str) -> Callable[..., object]:
+def function(name: str) -> Callable[..., Any]:
     """An export by name; a clear error when the loaded library lacks it."""
     try:
         return getattr(library(), name)
