@@ -9,9 +9,10 @@ namespace Mozelabel
     /// </summary>
     /// <remarks>
     /// <see cref="Kill"/> may be called from another thread while a write or
-    /// read runs: it ends that transfer and every later one. Everything else
-    /// is for one thread at a time. <see cref="Dispose"/> kills a running
-    /// transfer; the port itself is released once no call uses it any more.
+    /// read runs: that transfer stops at its next check of the kill, and every
+    /// later one moves nothing. Everything else is for one thread at a time.
+    /// <see cref="Dispose"/> kills a running transfer; the port itself is
+    /// released once no call uses it any more.
     /// </remarks>
     public sealed class Port : IDisposable
     {
@@ -116,7 +117,7 @@ namespace Mozelabel
         /// <summary>Discards what the device holds in its queues.</summary>
         public void Flush() { Check(Native.moze_io_flush(Handle), "moze_io_flush"); }
 
-        /// <summary>Ends a running write or read (from any thread) and every later one.</summary>
+        /// <summary>Stops a running write or read (from any thread) at its next check, and every later one.</summary>
         public void Kill() { Check(Native.moze_io_kill(Handle), "moze_io_kill"); }
 
         /// <summary>Writes all of <paramref name="data"/>; returns the count sent (less only after a kill).</summary>

@@ -37,7 +37,8 @@ class Port:
             port.write(b"SELFTEST\\r\\n")
 
     :meth:`kill` may be called from another thread while a write or read
-    runs: it ends that transfer and every later one. Every other method is
+    runs: that transfer stops at its next check of the kill, and every later
+    one moves nothing. Every other method is
     for one thread at a time. Leaving the ``with`` block, or :meth:`destroy`,
     closes and releases the port; a transfer still running in another thread
     is killed and waited for first.
@@ -157,7 +158,8 @@ class Port:
         check(self._call("moze_io_flush"), "moze_io_flush")
 
     def kill(self) -> None:
-        """Ends a running write or read (from any thread) and every later one."""
+        """Stops a running write or read (from any thread) at its next check,
+        and every later one; the port is of no further use."""
         check(self._call("moze_io_kill"), "moze_io_kill")
 
     def write(self, data: _Bytes) -> int:
