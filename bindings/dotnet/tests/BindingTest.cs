@@ -582,21 +582,21 @@ static class BindingTest
         using (var vp = new VirtualPrinter())
         using (var port = new Port(vp.Setting))
         {
-            port.Timeouts = new Timeouts { ReadInterval = 10, ReadConstant = 1500, Open = 1000, WriteConstant = 1000 };
+            port.Timeouts = new Timeouts { ReadInterval = 10, ReadConstant = 20000, Open = 1000, WriteConstant = 1000 };
             port.Open();
-            Exception outcome = null;
+            object outcome = null;
             var reader = new Thread(() =>
             {
-                try { port.Read(10); } catch (Exception e) { outcome = e; }
+                try { outcome = port.Read(10); } catch (Exception e) { outcome = e; }
             });
             reader.Start();
             Thread.Sleep(200);
+            True(reader.IsAlive, "the read is running");
             var watch = Stopwatch.StartNew();
             port.Kill();
-            True(watch.Elapsed.TotalSeconds < 0.5, "kill waited for the read");
-            True(reader.IsAlive, "the read is still running");
             True(reader.Join(5000), "the read ended");
-            True(outcome is PortTimeoutException, "read: " + outcome);
+            True(watch.Elapsed.TotalSeconds < 3, "the read ran to its 20 s limit");
+            True(outcome is byte[] && ((byte[])outcome).Length == 0, "read: " + outcome);
             Equal(0, port.Write(Latin1("HOME\r\n")), "written after the kill");
         }
     }

@@ -86,9 +86,9 @@ def test_a_destroyed_port_raises(call, tmp_path):
         call(port)
 
 
-def test_destroying_a_port_while_another_thread_reads_waits_for_the_read(vprinter):
+def test_destroying_a_port_while_another_thread_reads_ends_the_read_first(vprinter):
     port = mozelabel.Port(vprinter.setting)
-    port.timeouts = mozelabel.Timeouts(read_interval=10, read_constant=1000, open=1000, write_constant=1000)
+    port.timeouts = mozelabel.Timeouts(read_interval=10, read_constant=20000, open=1000, write_constant=1000)
     port.open()
     outcome = []
 
@@ -107,4 +107,4 @@ def test_destroying_a_port_while_another_thread_reads_waits_for_the_read(vprinte
     assert not t.is_alive()
     assert time.monotonic() - start < 3
     assert port.handle is None
-    assert len(outcome) == 1 and isinstance(outcome[0], mozelabel.PortTimeoutError)
+    assert outcome == [b""]

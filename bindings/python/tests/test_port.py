@@ -53,9 +53,9 @@ def test_file_port_and_its_control_requests(tmp_path):
     assert path.read_bytes() == b"SELFTEST\r\n"
 
 
-def test_kill_from_another_thread_while_a_read_runs(vprinter):
+def test_kill_from_another_thread_ends_a_read(vprinter):
     with mozelabel.Port(vprinter.setting) as port:
-        port.timeouts = mozelabel.Timeouts(read_interval=10, read_constant=1500, open=1000, write_constant=1000)
+        port.timeouts = mozelabel.Timeouts(read_interval=10, read_constant=20000, open=1000, write_constant=1000)
         port.open()
         outcome = []
 
@@ -68,12 +68,13 @@ def test_kill_from_another_thread_while_a_read_runs(vprinter):
         reading = threading.Thread(target=read)
         reading.start()
         time.sleep(0.2)
-        start = time.monotonic()
-        port.kill()                             # not held up by the read in the other thread
-        assert time.monotonic() - start < 0.5
         assert reading.is_alive()
+        start = time.monotonic()
+        port.kill()                             # the read in the other thread holds no lock kill needs
         reading.join(5)
-        assert len(outcome) == 1 and isinstance(outcome[0], mozelabel.PortTimeoutError)
+        assert not reading.is_alive()
+        assert time.monotonic() - start < 3     # not the read's 20 s limit
+        assert outcome == [b""]                 # the printer sent nothing
         assert port.write(b"HOME\r\n") == 0    # killed for good: nothing more goes out
 
 
