@@ -12,16 +12,16 @@ namespace moze {
 namespace {
 
 constexpr BackendKind kBackends[] = {
-    {kPortSerial, SerialCreator, SerialDestroy},
-    {kPortNetwork, net_backend_create, net_backend_destroy},
-    {kPortDevicePath, lpt_create, lpt_destroy},
-    {kPortFile, file_port_create, file_port_destroy},
-    {kPortUsb, usb_create, usb_destroy},
+    {MOZE_PORT_SERIAL, SerialCreator, SerialDestroy},
+    {MOZE_PORT_NET, net_backend_create, net_backend_destroy},
+    {MOZE_PORT_LPT, lpt_create, lpt_destroy},
+    {MOZE_PORT_FILE, file_port_create, file_port_destroy},
+    {MOZE_PORT_USB, usb_create, usb_destroy},
 };
 
 // get_uri copies this many bytes of the kept field when the buffer has
 // room: the text, its NUL and zeros behind them.
-constexpr int kUriCopy = 255;
+constexpr int kUriCopy = MOZE_URI_SIZE - 1;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ const BackendKind *find_backend(int type) {
     return nullptr;
 }
 
-int no_control(void *, int, int, const unsigned char *, int, unsigned char *, int, int *) { return -7; }
+int no_control(void *, int, int, const unsigned char *, int, unsigned char *, int, int *) { return MOZE_ERR_NOT_IMPLEMENTED; }
 
 int keep_uri(const moze_io_uri &parsed, char (&field)[kKeptUriSize], bool *set) {
     char canonical[kKeptUriSize] = {};
@@ -44,14 +44,14 @@ int keep_uri(const moze_io_uri &parsed, char (&field)[kKeptUriSize], bool *set) 
 }
 
 int copy_kept_uri(bool set, const char (&field)[kKeptUriSize], char *buffer, int size, int *length) {
-    if (!buffer || size < 1) return -2;
+    if (!buffer || size < 1) return MOZE_ERR_NO_BUFFER;
     const char *text = set ? field : "";
     const int used = static_cast<int>(std::strlen(text));
     if (used + 1 > size) {
         // Refused, not cut: a cut URI would name another device.
         buffer[0] = '\0';
         if (length) *length = 0;
-        return -2;
+        return MOZE_ERR_NO_BUFFER;
     }
     std::memset(buffer, 0, static_cast<std::size_t>(std::max(used + 1, std::min(size, kUriCopy))));
     std::memcpy(buffer, text, static_cast<std::size_t>(used));

@@ -35,19 +35,10 @@ struct moze_io_backend {
 
 namespace moze {
 
-// Port types, chosen by the URI's bus.
-enum PortType : int {
-    kPortSerial = 0,
-    kPortDevicePath = 1,
-    kPortUsb = 2,
-    kPortNetwork = 3,
-    kPortFile = 4,
-};
-
 // One row per backend: how to make and release its record. A type without
 // a row has no backend (creation gives -4).
 struct BackendKind {
-    int type;
+    int type;  // MOZE_PORT_SERIAL ... MOZE_PORT_FILE
     int (*create)(moze_io_backend **out);
     int (*destroy)(moze_io_backend *backend);
 };
@@ -68,7 +59,7 @@ int no_control(void *state, int id, int value, const unsigned char *in, int in_l
 // The canonical URI a backend keeps, as every backend's set_uri stores it
 // and its get_uri gives it back. 256 bytes: every URI that parses (at most
 // 255 characters) fits with its NUL.
-constexpr int kKeptUriSize = 256;
+constexpr int kKeptUriSize = MOZE_URI_SIZE;
 
 // Writes the canonical text of parsed into field (zero-padded) and sets
 // *set. 0, or the code of moze_io_uri_to_str.
@@ -85,13 +76,13 @@ int copy_kept_uri(bool set, const char (&field)[kKeptUriSize], char *buffer, int
 // allocated then).
 template <typename State>
 int create_backend(moze_io_backend **out, const moze_io_backend &slots, void (*init)(State *state)) {
-    if (!out) return -1;
+    if (!out) return MOZE_ERR_PARAMETER;
     moze_io_backend *backend = new (std::nothrow) moze_io_backend(slots);
-    if (!backend) return -2;
+    if (!backend) return MOZE_ERR_NO_BUFFER;
     State *state = new (std::nothrow) State{};
     if (!state) {
         delete backend;
-        return -2;
+        return MOZE_ERR_NO_BUFFER;
     }
     if (init) init(state);
     backend->state = state;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kDefaultSendChunk = 4096;
 constexpr std::uint32_t kReadExistWaitMs = 100;
 constexpr int kReadPauses = 5;
 constexpr std::uint32_t kQuickReturn = 100;
@@ -146,8 +145,8 @@ void DevInit(moze_io_device *state, unsigned char kind) {
     state->uri_set = false;
     state->opened = false;
     state->killed = false;
-    state->timeouts = moze_io_timeout{10, 5, 2000, 10, 2000, 2000};
-    state->send_chunk = kDefaultSendChunk;
+    state->timeouts = kDeviceTimeouts;
+    state->send_chunk = kDeviceSendChunk;
     state->handle = moze::os::kNoFile;
     state->kind = kind;
     state->overlapped = false;
@@ -157,16 +156,16 @@ void DevInit(moze_io_device *state, unsigned char kind) {
 }
 
 int moze::device_check(const moze_io_device *state) {
-    if (!state) return -308;
-    if (!state->uri_set) return -301;
-    if (!state->opened) return -309;
+    if (!state) return MOZE_ERR_IO_HANDLE;
+    if (!state->uri_set) return MOZE_ERR_IO_SETTING;
+    if (!state->opened) return MOZE_ERR_NOT_OPEN;
     return 0;
 }
 
 int DEV_OPEN(moze_io_device *state) {
-    if (!state || !state->uri_set) return -301;
+    if (!state || !state->uri_set) return MOZE_ERR_IO_SETTING;
     // A second open would lose the first handle.
-    if (state->opened) return -310;
+    if (state->opened) return MOZE_ERR_ALREADY_OPEN;
     moze::os::FileHandle handle = moze::os::kNoFile;
     // A serial line is opened cancelable too, where the system knows the
     // difference: its requests stay synchronous to the layer above, but a
@@ -306,7 +305,7 @@ int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int
     moze::os::set_last_error(0);
     const int check = moze::device_check(state);
     if (check != 0) return check;
-    if (offset < 0 || count < 0 || (!buffer && count > 0)) return -1;
+    if (offset < 0 || count < 0 || (!buffer && count > 0)) return MOZE_ERR_PARAMETER;
     const unsigned char *position = count > 0 ? buffer + offset : nullptr;
     int total = 0;
     int result = 0;
@@ -362,7 +361,7 @@ int read_polling(moze_io_device *state, unsigned char *position, int count, int 
         tick = now;
         elapsed += delta;
         if (elapsed > total_limit) {
-            result = -332;
+            result = MOZE_ERR_READ_TIMEOUT;
             break;
         }
         if (delta < kQuickReturn && got == 0 && pauses < kReadPauses) {
@@ -379,7 +378,7 @@ int read_polling(moze_io_device *state, unsigned char *position, int count, int 
 int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count, int *read) {
     const int check = moze::device_check(state);
     if (check != 0) return check;
-    if (offset < 0 || count < 0 || (!buffer && count > 0)) return -1;
+    if (offset < 0 || count < 0 || (!buffer && count > 0)) return MOZE_ERR_PARAMETER;
     moze::os::set_last_error(0);
     int received = 0;
     int result = 0;
@@ -408,7 +407,7 @@ int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int l
     moze::os::set_last_error(0);
     const int check = moze::device_check(state);
     if (check != 0) return check;
-    if (offset < 0 || length < 0 || offset > length || (!buffer && length > 0)) return -1;
+    if (offset < 0 || length < 0 || offset > length || (!buffer && length > 0)) return MOZE_ERR_PARAMETER;
     const int room = length - offset;
     int received = 0;
     int result = 0;

@@ -20,20 +20,27 @@
 #include "os/os_file.h"
 
 // Device kinds: the read operations choose their method by it.
-enum : unsigned char {
+enum DeviceKind : unsigned char {
     kDeviceSerial = 0,
     kDevicePath = 1,
     kDeviceUsb = 2,
 };
 
+// The timeouts a device starts with: read interval 10, read 5 per byte +
+// 2000, write 10 per byte + 2000, open 2000 ms.
+constexpr moze_io_timeout kDeviceTimeouts = {10, 5, 2000, 10, 2000, 2000};
+constexpr int kDevicePathSize = 256;
+// The largest chunk of a write unless a backend sets another.
+constexpr int kDeviceSendChunk = 4096;
+
 struct moze_io_device {
     bool uri_set;                // the backend's set_uri has succeeded
-    char uri[256];               // canonical port URI, NUL-terminated
+    char uri[MOZE_URI_SIZE];     // canonical port URI, NUL-terminated
     bool opened;                 // DEV_OPEN succeeded, DEV_CLOSE not run since
     bool killed;                 // read and written only under io_lock
     moze_io_timeout timeouts;    // defaults 10, 5, 2000, 10, 2000, 2000
     int send_chunk;              // largest chunk of a write, 4096
-    char device_path[256];       // what DEV_OPEN opens; the backend fills it
+    char device_path[kDevicePathSize];  // what DEV_OPEN opens; the backend fills it
     moze::os::FileHandle handle; // os::kNoFile while closed
     unsigned char kind;          // kDeviceSerial, kDevicePath, kDeviceUsb
     bool overlapped;             // cancelable open and transfers

@@ -40,8 +40,8 @@ moze_io_backend device_slots() {
 }
 
 int device_set_uri(moze_io_device *state, const char *uri) {
-    if (!state) return -308;
-    if (!uri) return -301;
+    if (!state) return MOZE_ERR_IO_HANDLE;
+    if (!uri) return MOZE_ERR_IO_SETTING;
     moze_io_uri parsed;
     const int result = moze_io_uri_from_str(&parsed, uri);
     if (result != 0) return result;
@@ -51,7 +51,7 @@ int device_set_uri(moze_io_device *state, const char *uri) {
 }
 
 int device_get_uri(const moze_io_device *state, char *buffer, int size, int *length) {
-    if (!state) return -308;
+    if (!state) return MOZE_ERR_IO_HANDLE;
     return copy_kept_uri(state->uri_set, state->uri, buffer, size, length);
 }
 

@@ -16,12 +16,12 @@ moze_io_device *dev(void *state) { return static_cast<moze_io_device *>(state); 
 
 // The file's name is the "filename" option; the device part is not used.
 int file_set_uri(void *state, const char *uri) {
-    if (!uri) return -301;
+    if (!uri) return MOZE_ERR_IO_SETTING;
     moze_io_uri parsed;
     const int result = moze_io_uri_from_str(&parsed, uri);
     if (result != 0) return result;
     const char *name = moze_io_uri_get_option(&parsed, "filename");
-    if (!name || !*name) return -301;
+    if (!name || !*name) return MOZE_ERR_IO_SETTING;
     char path[sizeof dev(state)->device_path] = {};
     std::strncpy(path, name, sizeof path - 1);
     const int set = device_set_uri(dev(state), uri);
@@ -33,7 +33,7 @@ int file_set_uri(void *state, const char *uri) {
 int file_read(void *state, unsigned char *buffer, int offset, int count, int *read) {
     const int check = device_check(dev(state));
     if (check != 0) return check;
-    if (offset < 0 || count < 0 || (!buffer && count > 0)) return -1;
+    if (offset < 0 || count < 0 || (!buffer && count > 0)) return MOZE_ERR_PARAMETER;
     if (read) *read = 0;
     return 0;
 }
@@ -41,7 +41,7 @@ int file_read(void *state, unsigned char *buffer, int offset, int count, int *re
 int file_readexist(void *state, unsigned char *buffer, int offset, int length, int *read) {
     const int check = device_check(dev(state));
     if (check != 0) return check;
-    if (offset < 0 || length < 0 || offset > length || (!buffer && length > 0)) return -1;
+    if (offset < 0 || length < 0 || offset > length || (!buffer && length > 0)) return MOZE_ERR_PARAMETER;
     if (read) *read = 0;
     return 0;
 }

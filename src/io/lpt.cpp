@@ -17,32 +17,29 @@ struct LptState {
 LptState *lpt(void *state) { return static_cast<LptState *>(state); }
 
 int lpt_read(void *state, unsigned char *buffer, int offset, int count, int *read) {
-    if (!lpt(state)->reading_allowed) return -7;
+    if (!lpt(state)->reading_allowed) return MOZE_ERR_NOT_IMPLEMENTED;
     return DevRead(&lpt(state)->device, buffer, offset, count, read);
 }
 
 int lpt_readexist(void *state, unsigned char *buffer, int offset, int length, int *read) {
-    if (!lpt(state)->reading_allowed) return -7;
+    if (!lpt(state)->reading_allowed) return MOZE_ERR_NOT_IMPLEMENTED;
     return DevReadExist(&lpt(state)->device, buffer, offset, length, read);
 }
-
-constexpr int kControlSetReading = 1;
-constexpr int kControlGetReading = 2;
 
 int lpt_control(void *state, int id, int /*value*/, const unsigned char *in, int in_length, unsigned char *out,
                 int out_size, int *out_length) {
     switch (id) {
-        case kControlSetReading:
-            if (!in || in_length <= 0) return -1;
+        case MOZE_LPT_SET_READ:
+            if (!in || in_length <= 0) return MOZE_ERR_PARAMETER;
             lpt(state)->reading_allowed = in[0];
             return 0;
-        case kControlGetReading:
-            if (!out || out_size <= 0) return -2;
+        case MOZE_LPT_GET_READ:
+            if (!out || out_size <= 0) return MOZE_ERR_NO_BUFFER;
             out[0] = lpt(state)->reading_allowed;
             if (out_length) *out_length = 1;
             return 0;
         default:
-            return -7;
+            return MOZE_ERR_NOT_IMPLEMENTED;
     }
 }
 

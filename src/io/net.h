@@ -11,15 +11,18 @@ namespace moze {
 
 constexpr int kNetSendChunk = 4096;
 constexpr int kNetDefaultPort = 9100;
+// The timeouts a network port starts with: as a device's, but no time per
+// byte.
+constexpr moze_io_timeout kNetTimeouts = {10, 0, 2000, 0, 2000, 2000};
 
 struct moze_io_net {
     bool uri_set = false;
-    char uri[256] = {};
+    char uri[MOZE_URI_SIZE] = {};
     bool opened = false;
     bool killed = false;  // under the shared lock
     bool busy = false;    // a write or read runs; under the shared lock
     os::StopFlag stop;    // raised with killed; the transfers' waits end on it
-    moze_io_timeout timeouts = {10, 0, 2000, 0, 2000, 2000};
+    moze_io_timeout timeouts = kNetTimeouts;
     bool net_started = false;  // this port holds one start of the socket layer
     os::Socket socket = os::kNoSocket;  // written under the shared lock
     std::uint32_t remote_address = os::kNoAddress;  // network byte order

@@ -15,6 +15,8 @@ namespace moze {
 namespace {
 
 constexpr int kPortSignature = 60;
+// Settings shorter than this name no port.
+constexpr std::size_t kShortestSetting = 3;
 
 bool valid(const moze_io_port *port) { return port && port->signature == kPortSignature; }
 
@@ -23,26 +25,28 @@ struct BusType {
     int type;
 };
 constexpr BusType kBusTypes[] = {
-    {"COM", kPortSerial}, {"BSP", kPortSerial}, {"LPT", kPortDevicePath},
-    {"USB", kPortUsb},    {"NET", kPortNetwork}, {"FILE", kPortFile},
+    {"COM", MOZE_PORT_SERIAL}, {"BSP", MOZE_PORT_SERIAL}, {"LPT", MOZE_PORT_LPT},
+    {"USB", MOZE_PORT_USB},    {"NET", MOZE_PORT_NET},    {"FILE", MOZE_PORT_FILE},
 };
 
-// The port type a URI's bus names (case-sensitive), or -1.
+constexpr int kNoPortType = -1;
+
+// The port type a URI's bus names (case-sensitive), or kNoPortType.
 int type_of_bus(const char *bus) {
-    if (!bus) return -1;
+    if (!bus) return kNoPortType;
     for (const BusType &row : kBusTypes) {
         if (std::strcmp(row.bus, bus) == 0) return row.type;
     }
-    return -1;
+    return kNoPortType;
 }
 
 // Makes a port of type with a fresh backend, without a signature and
 // without a reference on the shared lock.
 int make_port(moze_io_port **out, int type) {
     const BackendKind *kind = find_backend(type);
-    if (!kind) return -4;
+    if (!kind) return MOZE_ERR_UNSUPPORTED;
     moze_io_port *port = new (std::nothrow) moze_io_port{};
-    if (!port) return -2;
+    if (!port) return MOZE_ERR_NO_BUFFER;
     port->type = type;
     moze_io_backend *backend = nullptr;
     const int made = kind->create(&backend);
@@ -62,7 +66,7 @@ int make_port(moze_io_port **out, int type) {
 // Releases a port's backend and the port; the backend's destroy result.
 int release_port(moze_io_port *port) {
     const BackendKind *kind = find_backend(port->type);
-    int result = -4;
+    int result = MOZE_ERR_UNSUPPORTED;
     if (kind) result = kind->destroy(port->backend);
     port->signature = 0;
     delete port;
@@ -70,25 +74,25 @@ int release_port(moze_io_port *port) {
 }
 
 int create_from_setting(moze_io_port **out, const char *setting) {
-    if (!setting) return -301;
-    char copy[256] = {};
-    std::strncpy(copy, setting, 255);  // longer settings are cut
-    if (std::strlen(copy) < 3) return -301;
+    if (!setting) return MOZE_ERR_IO_SETTING;
+    char copy[MOZE_URI_SIZE] = {};
+    std::strncpy(copy, setting, MOZE_URI_SIZE - 1);  // longer settings are cut
+    if (std::strlen(copy) < kShortestSetting) return MOZE_ERR_IO_SETTING;
 
     moze_io_uri uri;
     if (moze_io_uri_from_str(&uri, copy) != 0) {
-        char text[256] = {};
-        if (setting_to_uri(text, 255, copy) != 0) return -301;
-        if (moze_io_uri_from_str(&uri, text) != 0) return -301;
+        char text[MOZE_URI_SIZE] = {};
+        if (setting_to_uri(text, MOZE_URI_SIZE - 1, copy) != 0) return MOZE_ERR_IO_SETTING;
+        if (moze_io_uri_from_str(&uri, text) != 0) return MOZE_ERR_IO_SETTING;
     }
     const int type = type_of_bus(uri.bus);
-    if (type < 0) return -4;
+    if (type < 0) return MOZE_ERR_UNSUPPORTED;
 
     moze_io_port *port = nullptr;
     const int made = make_port(&port, type);
     if (made != 0) return made;
 
-    char canonical[256] = {};
+    char canonical[MOZE_URI_SIZE] = {};
     int result = moze_io_uri_to_str(&uri, canonical, sizeof canonical);
     if (result == 0) result = port->backend->set_uri(port->backend->state, canonical);
     if (result != 0) {
@@ -117,7 +121,7 @@ using moze::valid;
 
 MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting) {
     return traced("moze_io_port_creator", [&] {
-        if (!port) return -1;
+        if (!port) return MOZE_ERR_PARAMETER;
         if (const int error = moze::io_module_init()) return error;
         moze_io_port *made = nullptr;
         const int result = moze::create_from_setting(&made, setting);
@@ -133,7 +137,7 @@ MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting) {
 
 MOZE_API(int) moze_io_port_creator2(moze_io_port **port, int type) {
     return traced("moze_io_port_creator2", [&] {
-        if (!port) return -1;
+        if (!port) return MOZE_ERR_PARAMETER;
         if (const int error = moze::io_module_init()) return error;
         moze_io_port *made = nullptr;
         const int result = moze::make_port(&made, type);
@@ -151,7 +155,7 @@ MOZE_API(int) moze_io_port_creator2(moze_io_port **port, int type) {
 
 MOZE_API(int) moze_io_port_destroy(moze_io_port *port) {
     return traced("moze_io_port_destroy", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         port->backend->close(port->backend->state);
         const int result = moze::release_port(port);
         moze::io_module_exit();
@@ -161,56 +165,56 @@ MOZE_API(int) moze_io_port_destroy(moze_io_port *port) {
 
 MOZE_API(int) moze_io_set_uri(moze_io_port *port, const char *uri) {
     return traced("moze_io_set_uri", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         return port->backend->set_uri(port->backend->state, uri);
     });
 }
 
 MOZE_API(int) moze_io_get_uri(moze_io_port *port, char *buffer, int size, int *length) {
     return traced("moze_io_get_uri", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         return port->backend->get_uri(port->backend->state, buffer, size, length);
     });
 }
 
 MOZE_API(int) moze_io_open(moze_io_port *port) {
     return traced("moze_io_open", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         return port->backend->open(port->backend->state);
     });
 }
 
 MOZE_API(int) moze_io_close(moze_io_port *port) {
     return traced("moze_io_close", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         return port->backend->close(port->backend->state);
     });
 }
 
 MOZE_API(int) moze_io_kill(moze_io_port *port) {
     return traced("moze_io_kill", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         return port->backend->kill(port->backend->state);
     });
 }
 
 MOZE_API(int) moze_io_flush(moze_io_port *port) {
     return traced("moze_io_flush", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         return port->backend->flush(port->backend->state);
     });
 }
 
 MOZE_API(int) moze_io_set_timeout(moze_io_port *port, moze_io_timeout timeouts) {
     return traced("moze_io_set_timeout", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         return port->backend->set_timeout(port->backend->state, timeouts);
     });
 }
 
 MOZE_API(int) moze_io_get_timeout(moze_io_port *port, moze_io_timeout *timeouts) {
     return traced("moze_io_get_timeout", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         return port->backend->get_timeout(port->backend->state, timeouts);
     });
 }
@@ -218,7 +222,7 @@ MOZE_API(int) moze_io_get_timeout(moze_io_port *port, moze_io_timeout *timeouts)
 MOZE_API(int) moze_io_write(moze_io_port *port, const unsigned char *buffer, int offset, int count,
                             int *written) {
     return traced("moze_io_write", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         if (written) *written = 0;
         int moved = 0;
         const int result = port->backend->write(port->backend->state, buffer, offset, count, &moved);
@@ -230,7 +234,7 @@ MOZE_API(int) moze_io_write(moze_io_port *port, const unsigned char *buffer, int
 
 MOZE_API(int) moze_io_read(moze_io_port *port, unsigned char *buffer, int offset, int count, int *read) {
     return traced("moze_io_read", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         if (read) *read = 0;
         int moved = 0;
         const int result = port->backend->read(port->backend->state, buffer, offset, count, &moved);
@@ -242,7 +246,7 @@ MOZE_API(int) moze_io_read(moze_io_port *port, unsigned char *buffer, int offset
 
 MOZE_API(int) moze_io_readexist(moze_io_port *port, unsigned char *buffer, int offset, int length, int *read) {
     return traced("moze_io_readexist", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         if (read) *read = 0;
         return port->backend->readexist(port->backend->state, buffer, offset, length, read);
     });
@@ -251,7 +255,7 @@ MOZE_API(int) moze_io_readexist(moze_io_port *port, unsigned char *buffer, int o
 MOZE_API(int) moze_io_control(moze_io_port *port, int id, int value, const unsigned char *in, int in_length,
                               unsigned char *out, int out_size, int *out_length) {
     return traced("moze_io_control", [&] {
-        if (!valid(port)) return -6;
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
         if (out_length) *out_length = 0;
         return port->backend->control(port->backend->state, id, value, in, in_length, out, out_size, out_length);
     });

@@ -58,10 +58,13 @@ int serial_rate_from_text(const char *text) {
 
 int serial_write_constant(int send_chunk, int baud_rate) {
     constexpr std::uint32_t kFloor = 2000;
+    constexpr std::uint32_t kBitsPerByte = 8;
+    // Milliseconds allowed per whole second the chunk takes on the line.
+    constexpr std::uint32_t kMsPerLineSecond = 600;
     if (baud_rate <= 0) return static_cast<int>(kFloor);
-    const std::uint32_t bits = static_cast<std::uint32_t>(send_chunk) * 8u;
+    const std::uint32_t bits = static_cast<std::uint32_t>(send_chunk) * kBitsPerByte;
     const std::uint32_t seconds = bits / static_cast<std::uint32_t>(baud_rate);
-    const std::uint32_t ms = seconds * 600u;
+    const std::uint32_t ms = seconds * kMsPerLineSecond;
     return static_cast<int>(ms < kFloor ? kFloor : ms);
 }
 
@@ -70,15 +73,15 @@ int SetupSerial(os::FileHandle line, int baud_rate, const moze_io_timeout &timeo
     if (os::serial_get_state(line, &state) != 0) return MOZE_ERR_GET_ATTRIBUTES;
     os::SerialFormat format = os::serial_state_format(state);
     format.baud_rate = static_cast<std::uint32_t>(baud_rate);
-    format.byte_size = 8;
-    format.parity = 0;     // none
-    format.stop_bits = 0;  // one
+    format.byte_size = os::kEightDataBits;
+    format.parity = os::kNoParity;
+    format.stop_bits = os::kOneStopBit;
     format.outx_cts_flow = true;
     format.outx_dsr_flow = true;
-    format.dtr_control = 2;  // handshake
+    format.dtr_control = os::kLineHandshake;
     format.out_x = false;
     format.in_x = false;
-    format.rts_control = 2;  // handshake
+    format.rts_control = os::kLineHandshake;
     os::serial_state_put_format(&state, format);
     if (os::serial_set_state(line, state) != 0) return MOZE_ERR_SET_ATTRIBUTES;
 

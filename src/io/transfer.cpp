@@ -10,7 +10,6 @@
 namespace moze {
 namespace {
 
-constexpr int kDefaultSendChunk = 4096;
 // A small USB read asks for a whole packet, so that the device does not
 // overrun the request.
 constexpr int kSmallRead = 255;
@@ -36,7 +35,7 @@ void transfer_pause(moze_io_device *state, std::uint32_t ms) { os::sleep_unless_
 int transfer_write(moze_io_device *state, const TransferStep &step, const unsigned char *data, int count,
                    int *written) {
     const moze_io_timeout &t = state->timeouts;
-    const int send_chunk = state->send_chunk > 0 ? state->send_chunk : kDefaultSendChunk;
+    const int send_chunk = state->send_chunk > 0 ? state->send_chunk : kDeviceSendChunk;
     const unsigned char *position = data;
     int remaining = count;
     int total = 0;

@@ -22,7 +22,7 @@
 namespace moze {
 namespace {
 
-constexpr int kFieldSize = 256;
+constexpr int kFieldSize = MOZE_URI_SIZE;
 constexpr int kMaxPathLength = 254;
 constexpr std::uint32_t kReadExistWaitMs = 100;
 
@@ -46,8 +46,8 @@ bool bad_range(const unsigned char *buffer, int offset, int count) {
 
 int usb_set_uri(void *state, const char *uri) {
     UsbState *s = usb(state);
-    if (!s) return -308;
-    if (!uri) return -301;
+    if (!s) return MOZE_ERR_IO_HANDLE;
+    if (!uri) return MOZE_ERR_IO_SETTING;
     moze_io_uri parsed;
     const int result = moze_io_uri_from_str(&parsed, uri);
     if (result != 0) return result;
@@ -59,7 +59,7 @@ int usb_set_uri(void *state, const char *uri) {
     if (location || portnum) {
         s->any_device = false;
         const char *value = location ? location : portnum;
-        if (std::strlen(value) > kFieldSize - 1) return -301;
+        if (std::strlen(value) > kFieldSize - 1) return MOZE_ERR_IO_SETTING;
         std::strcpy(location ? s->location : s->portnum, value);
     }
     return keep_uri(parsed, s->device.uri, &s->device.uri_set);
@@ -79,7 +79,7 @@ int search(UsbState *s) {
     const int result = usb_enumerate_devices(&found);
     if (result != 0) return result;
     const UsbChoice choice = usb_search(found.devices, s->any_device, s->location);
-    if (choice.index < 0) return -372;
+    if (choice.index < 0) return MOZE_ERR_USB_NOT_FOUND;
     const os::UsbDeviceRecord &device = found.devices[static_cast<std::size_t>(choice.index)];
     // The device path holds at most 254 characters.
     const std::size_t length = std::min<std::size_t>(std::strlen(device.path), kMaxPathLength);
@@ -91,9 +91,9 @@ int search(UsbState *s) {
 
 int usb_open(void *state) {
     UsbState *s = usb(state);
-    if (!s || !s->device.uri_set) return -301;
+    if (!s || !s->device.uri_set) return MOZE_ERR_IO_SETTING;
     // As for device files: a second open keeps the open device.
-    if (s->device.opened) return -310;
+    if (s->device.opened) return MOZE_ERR_ALREADY_OPEN;
     const int found = search(s);
     if (found != 0) return found;
     if (!os::usb_path_is_link(s->device.device_path)) return DEV_OPEN(&s->device);
@@ -151,7 +151,7 @@ int usb_write(void *state, const unsigned char *buffer, int offset, int count, i
     if (!s || !s->link) return DevWrite(dev(state), buffer, offset, count, written);
     const int checked = device_check(&s->device);
     if (checked != 0) return checked;
-    if (bad_range(buffer, offset, count)) return -1;
+    if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     int total = 0;
     const int result = count > 0 ? transfer_write(&s->device, link_steps(s), buffer + offset, count, &total) : 0;
     if (written) *written = total;
@@ -162,11 +162,11 @@ bool gated(const UsbState *s) { return s && s->special && s->read_enabled == 0; 
 
 int usb_read(void *state, unsigned char *buffer, int offset, int count, int *read) {
     UsbState *s = usb(state);
-    if (gated(s)) return -7;
+    if (gated(s)) return MOZE_ERR_NOT_IMPLEMENTED;
     if (!s || !s->link) return DevRead(dev(state), buffer, offset, count, read);
     const int checked = device_check(&s->device);
     if (checked != 0) return checked;
-    if (bad_range(buffer, offset, count)) return -1;
+    if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     int total = 0;
     const int result = count > 0 ? transfer_read(&s->device, link_steps(s), buffer + offset, count, &total) : 0;
     if (read) *read = total;
@@ -175,11 +175,11 @@ int usb_read(void *state, unsigned char *buffer, int offset, int count, int *rea
 
 int usb_readexist(void *state, unsigned char *buffer, int offset, int length, int *read) {
     UsbState *s = usb(state);
-    if (gated(s)) return -7;
+    if (gated(s)) return MOZE_ERR_NOT_IMPLEMENTED;
     if (!s || !s->link) return DevReadExist(dev(state), buffer, offset, length, read);
     const int checked = device_check(&s->device);
     if (checked != 0) return checked;
-    if (bad_range(buffer, offset, length) || offset > length) return -1;
+    if (bad_range(buffer, offset, length) || offset > length) return MOZE_ERR_PARAMETER;
     int total = 0;
     const int room = length - offset;
     const int result =
@@ -188,27 +188,23 @@ int usb_readexist(void *state, unsigned char *buffer, int offset, int length, in
     return result;
 }
 
-constexpr int kControlGetSpecial = 5;
-constexpr int kControlSetReadEnabled = 6;
-constexpr int kControlGetReadEnabled = 7;
-
 int usb_control(void *state, int id, int /*value*/, const unsigned char *in, int in_length, unsigned char *out,
                 int out_size, int *out_length) {
     UsbState *s = usb(state);
-    if (!s) return -308;
+    if (!s) return MOZE_ERR_IO_HANDLE;
     switch (id) {
-        case kControlGetSpecial:
-        case kControlGetReadEnabled:
-            if (!out || out_size <= 0) return -2;
-            out[0] = id == kControlGetSpecial ? static_cast<unsigned char>(s->special) : s->read_enabled;
+        case MOZE_USB_GET_SPECIAL:
+        case MOZE_USB_GET_READ:
+            if (!out || out_size <= 0) return MOZE_ERR_NO_BUFFER;
+            out[0] = id == MOZE_USB_GET_SPECIAL ? static_cast<unsigned char>(s->special) : s->read_enabled;
             if (out_length) *out_length = 1;
             return 0;
-        case kControlSetReadEnabled:
-            if (!in || in_length <= 0) return -1;
+        case MOZE_USB_SET_READ:
+            if (!in || in_length <= 0) return MOZE_ERR_PARAMETER;
             s->read_enabled = in[0];
             return 0;
         default:
-            return -7;
+            return MOZE_ERR_NOT_IMPLEMENTED;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/usb_ids.h"
+#include "mozelabel/moze_constants.h"
 
 namespace moze {
 namespace {
@@ -64,7 +65,7 @@ int usb_list_devices(const std::vector<os::UsbDeviceRecord> &devices, char *buff
         const int text_length = static_cast<int>(location.size());
         // Room for the text, its line feed and the NUL, with the buffer's
         // last byte left alone.
-        if (size - position <= text_length + 2) return -2;
+        if (size - position <= text_length + 2) return MOZE_ERR_NO_BUFFER;
         std::memcpy(buffer + position, location.data(), location.size());
         buffer[position + text_length] = '\n';
         buffer[position + text_length + 1] = '\0';

@@ -31,6 +31,12 @@ struct SerialFormat {
     std::uint8_t rts_control = 1;   // 0 off, 1 on, 2 handshake
 };
 
+// Values of the format members above, as the DCB names them.
+constexpr std::uint8_t kEightDataBits = 8;
+constexpr std::uint8_t kNoParity = 0;       // NOPARITY
+constexpr std::uint8_t kOneStopBit = 0;     // ONESTOPBIT
+constexpr std::uint8_t kLineHandshake = 2;  // DTR_CONTROL_HANDSHAKE, RTS_CONTROL_HANDSHAKE
+
 // Whole line state as the driver reports it. It is kept whole, so that
 // members the library does not set reach the driver again unchanged.
 struct SerialState {
