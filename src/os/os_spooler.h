@@ -47,4 +47,9 @@ int spooler_resolve_ipv4(const char *host, char *address, int size);
 // How long a CUPS request may take, connection included.
 constexpr int kSpoolerTimeoutMs = 5000;
 
+// The bound in force, kSpoolerTimeoutMs unless changed. Tests of a server
+// that never answers set a short one, so as not to wait out the full bound.
+int spooler_timeout_ms();
+void set_spooler_timeout_ms(int ms);
+
 }  // namespace moze::os

@@ -323,7 +323,12 @@ TEST_F(Cups, ServerNotRunning) {
         {"connect never completes", silent_server, ETIMEDOUT},
         {"no answer", mute_server, ETIMEDOUT},
     };
-    const std::uint32_t bound = moze::os::kSpoolerTimeoutMs + 3000;
+    // A short bound: a server that never answers is found out all the same.
+    struct ShortBound {
+        ShortBound() { moze::os::set_spooler_timeout_ms(400); }
+        ~ShortBound() { moze::os::set_spooler_timeout_ms(moze::os::kSpoolerTimeoutMs); }
+    } short_bound;
+    const std::uint32_t bound = 400 + 2000;
     for (const auto &c : cases) {
         cupsSetServer(c.server.c_str());
         const std::uint32_t start = moze::os::tick_ms();

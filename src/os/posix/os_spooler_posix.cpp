@@ -12,12 +12,21 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace moze::os {
+
+namespace {
+std::atomic<int> g_timeout_ms{kSpoolerTimeoutMs};
+}  // namespace
+
+int spooler_timeout_ms() { return g_timeout_ms.load(); }
+void set_spooler_timeout_ms(int ms) { g_timeout_ms = ms > 0 ? ms : kSpoolerTimeoutMs; }
+
 namespace {
 
 struct Connection {
@@ -39,16 +48,17 @@ int connect_server(Connection &connection) {
     int cancel = 0;
     errno = 0;
     const std::uint32_t start = tick_ms();
+    const int timeout_ms = spooler_timeout_ms();
     connection.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                   kSpoolerTimeoutMs, &cancel);
+                                   timeout_ms, &cancel);
     if (!connection.http) {
         // A missing socket file or a closed port both mean that no server is
         // there to ask; ENOENT is kept for queues the server does not know.
         // libcups leaves no reason behind when its connect wait runs out.
-        const bool waited_out = tick_ms() - start >= static_cast<std::uint32_t>(kSpoolerTimeoutMs) - 50u;
+        const bool waited_out = tick_ms() - start >= static_cast<std::uint32_t>(timeout_ms) - 50u;
         return errno == ETIMEDOUT || waited_out ? ETIMEDOUT : ECONNREFUSED;
     }
-    httpSetTimeout(connection.http, kSpoolerTimeoutMs / 1000.0, stop_waiting, &connection);
+    httpSetTimeout(connection.http, timeout_ms / 1000.0, stop_waiting, &connection);
     return 0;
 }
 
