@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "api/printer.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/port_option.h"
@@ -18,6 +19,18 @@
 namespace moze_cli {
 
 extern const char kDefaultModel[] = "ML-310";
+
+namespace {
+
+// WriteData through the port's own write, which also tells how many bytes
+// went out when it fails part-way, so that a failure can say so exactly.
+int write_counted(Printer *printer, const unsigned char *data, int length, int *written) {
+    *written = 0;
+    moze_io_port *port = printer->port;
+    return port->operations.write(port, data, 0, length, written);
+}
+
+}  // namespace
 
 int open_printer(const char *verb, const char *setting, const char *model, Printer **out) {
     *out = nullptr;
@@ -125,9 +138,10 @@ int run_send(int argc, char **argv) {
     while (!interrupted()) {
         const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
         if (n == 0) break;
-        code = WriteData(printer, chunk.data(), static_cast<int>(n));
+        int written = 0;
+        code = write_counted(printer, chunk.data(), static_cast<int>(n), &written);
+        g_sent += written;
         if (code != 0) break;
-        g_sent += static_cast<long long>(n);
         if (progress) {
             const int percent = total > 0 ? static_cast<int>(g_sent * 100 / total) : -1;
             if (percent != last_percent || total < 0) {

@@ -96,7 +96,7 @@ int run_uri(int argc, char **argv) {
         return 1;
     }
     if (moze_io_uri_from_str(&uri, text) != 0) {
-        print_failure("mozelabel uri", -301);
+        print_failure("mozelabel uri", MOZE_ERR_IO_SETTING);
         return 1;
     }
     if (check_network(uri, true) != 0) return 1;
