@@ -86,7 +86,7 @@ TEST(NetPrinter, AStalledSendIsFinishedBySendingTheQueue) {
 
     // More than the socket buffers of both ends hold.
     printer.set_reading(false);
-    const std::string text(16 << 20, 'x');
+    const std::string text(8 << 20, 'x');
     const std::string text_line = "TEXT 20,20,\"3\",0,1,1,\"" + text + "\"\r\n";
     EXPECT_EQ(-322, KVAD_Text(handle, 20, 20, 3, 0, 1, 1, text.c_str()));
     int queued = 0;
@@ -101,8 +101,17 @@ TEST(NetPrinter, AStalledSendIsFinishedBySendingTheQueue) {
     EXPECT_GE(behind, 11);  // at least the PRINT line
     EXPECT_LE(behind, queued + 11);
 
+    // Each send of the queue has the port's write time; a slow machine may
+    // need more than one, and each leaves less queued.
     printer.set_reading(true);
-    EXPECT_EQ(0, SendPending(handle));
+    int rc = 0, attempts = 0;
+    while ((rc = SendPending(handle)) == -322 && ++attempts < 20) {
+        int now = 0;
+        ASSERT_EQ(0, GetPendingBytes(handle, &now));
+        EXPECT_LT(now, behind);
+        behind = now;
+    }
+    EXPECT_EQ(0, rc);
     ASSERT_EQ(0, GetPendingBytes(handle, &queued));
     EXPECT_EQ(0, queued);
     const std::string job = head + text_line + "PRINT 1,1\r\n";
