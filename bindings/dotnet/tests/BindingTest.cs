@@ -39,6 +39,8 @@ static class BindingTest
             Run("dispose and the finalizer close the connection", ReleaseClosesTheConnection);
             Run("port: kinds, URI, timeouts, bytes both ways", PortBasics);
             Run("port: kill from another thread", PortKill);
+            Run("a trace of the port calls", Trace);
+            Run("a queue that cannot be asked for", Queue);
             Run("the C# example prints its label", Example);
         }
         finally
@@ -374,6 +376,7 @@ static class BindingTest
             Equal(0x44, p.Status(), "status");
             Equal("SN-DOTNET-7", p.SerialNumber(), "serial number");
             Equal(1210, LabelPrinter.Version, "version");
+            Equal(1210, Library.Version, "version");
             p.Write(Latin1("ZZZGETSN\r\n"));
             Bytes(Latin1("\x02SN-DOTNET-7\0"), p.ReadReply(0), "raw reply");
         }
@@ -598,6 +601,42 @@ static class BindingTest
             True(watch.Elapsed.TotalSeconds < 3, "the read ran to its 20 s limit");
             True(outcome is byte[] && ((byte[])outcome).Length == 0, "read: " + outcome);
             Equal(0, port.Write(Latin1("HOME\r\n")), "written after the kill");
+        }
+    }
+
+    static void Trace()
+    {
+        string dir = NewDir();
+        string trace = Path.Combine(dir, "trace.txt");
+        Library.SetTraceFile(trace);
+        try
+        {
+            using (var port = new Port("FILE," + Path.Combine(dir, "out.prn")))
+            {
+                port.Open();
+                port.Write(Latin1("ABC"));
+            }
+        }
+        finally
+        {
+            Library.SetTraceFile(null);
+        }
+        string text = File.ReadAllText(trace);
+        True(text.Contains("+moze_io_open") && text.Contains("[DUMP(3):0x41 0x42 0x43 ]."), text);
+        using (var port = new Port("FILE," + Path.Combine(dir, "out2.prn")))
+            port.Open();
+        Equal(text, File.ReadAllText(trace), "after tracing is off");
+    }
+
+    static void Queue()
+    {
+        // No print service answers at a closed loopback port.
+        Environment.SetEnvironmentVariable("CUPS_SERVER", "127.0.0.1:" + ClosedLoopbackPort());
+        using (var p = new LabelPrinter("ML-310"))
+        {
+            var e = Throws<ConnectionFailedException>(() => p.OpenQueue("Warehouse_Label_2"), "queue");
+            Equal(111, e.Code, "code");
+            Equal("DriverPortOpen", e.Function, "function");
         }
     }
 

@@ -124,3 +124,12 @@ def test_exceptions_take_the_chosen_language():
         assert info.value.message == "IO错误：端口未打开。\n请先打开端口！"
     finally:
         mozelabel.set_message_language(mozelabel.Language.ENGLISH)
+
+
+def test_a_queue_that_cannot_be_asked_for_raises(monkeypatch):
+    # No print service answers at a closed loopback port.
+    monkeypatch.setenv("CUPS_SERVER", "127.0.0.1:{}".format(closed_loopback_port()))
+    with mozelabel.Printer("ML-310") as p:
+        with pytest.raises(mozelabel.ConnectionFailedError) as info:
+            p.open_queue("Warehouse_Label_2")
+    assert (info.value.code, info.value.function) == (errno.ECONNREFUSED, "DriverPortOpen")

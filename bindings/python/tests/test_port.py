@@ -84,3 +84,19 @@ def test_a_bad_setting_raises_when_the_port_is_made():
     assert info.value.code == mozelabel.ResultCode.IO_SETTING
     with pytest.raises(TypeError):
         mozelabel.Port()
+
+
+def test_a_trace_of_the_port_calls_goes_to_the_file(tmp_path):
+    trace = tmp_path / "trace.txt"
+    mozelabel.set_trace_file(str(trace))
+    try:
+        with mozelabel.Port("FILE," + str(tmp_path / "out.prn")) as port:
+            port.open()
+            port.write(b"ABC")
+    finally:
+        mozelabel.set_trace_file(None)
+    text = trace.read_text()
+    assert "+moze_io_open" in text and "[DUMP(3):0x41 0x42 0x43 ]." in text
+    with mozelabel.Port("FILE," + str(tmp_path / "out2.prn")) as port:
+        port.open()                             # tracing is off again
+    assert trace.read_text() == text
