@@ -82,7 +82,9 @@ int split_fields(char *text, char separator, int flags, char **fields, int max, 
             while (is_blank(text[pos])) ++pos;
         }
         char *field = text + pos;
-        char *next = std::strchr(field, separator);
+        // strchr finds a NUL separator at the end of the text; that ends
+        // the text, it does not separate.
+        char *next = separator != '\0' ? std::strchr(field, separator) : nullptr;
         if (next) {
             *next = '\0';
             pos = static_cast<std::size_t>(next - text) + 1;
@@ -201,7 +203,9 @@ MOZE_API(int) moze_io_uri_from_str(moze_io_uri *uri, const char *text) {
         // Key: up to the next "=". Text without one ends the URI.
         if (*pos == '\0') return MOZE_ERR_PARAMETER;
         char *equals = std::strchr(pos, '=');
-        if (!equals) return 0;
+        // The rest is dropped. An empty device then stands alone, and its
+        // canonical text would not parse; such a URI is refused.
+        if (!equals) return uri->option_count == 0 && *uri->device == '\0' ? -1 : 0;
         *equals = '\0';
         if (uri->option_count >= moze::kMaxOptions) return MOZE_ERR_PARAMETER;
         moze_io_uri_option &option = uri->options[uri->option_count];

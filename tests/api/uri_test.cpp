@@ -30,6 +30,9 @@ TEST(UriParse, Grammar) {
         {"moze:/dev/bus/COM/", -1, nullptr, nullptr, 0, nullptr},
         {"moze:/dev/bus//dev", 0, "", "dev", 0, nullptr},
         {"moze:/dev/bus/X/?a=b", 0, "X", "", 1, nullptr},
+        // The dropped text would leave an empty device standing alone.
+        {"moze:/dev/bus/X/?abc", -1, nullptr, nullptr, 0, nullptr},
+        {"moze:/dev/bus/X/?a=1+junk", 0, "X", "", 1, "moze:/dev/bus/X/?a=1"},
         {"moze:/dev/bus/X/a/b?k=v", 0, "X", "a/b", 1, nullptr},
         {"moze:/dev/bus/X/d?abc", 0, "X", "d", 0, "moze:/dev/bus/X/d"},
         {"moze:/dev/bus/X/d?a=1+junk", 0, "X", "d", 1, "moze:/dev/bus/X/d?a=1"},

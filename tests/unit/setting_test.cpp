@@ -127,4 +127,18 @@ TEST(SplitFields, Table) {
     }
 }
 
+// A NUL separator separates nothing: the text is one field, and the
+// splitter stops at its end (the vector holds the text and its NUL only).
+TEST(SplitFields, NulSeparatorEndsAtTheText) {
+    for (const int max : {1, 10}) {
+        std::vector<char> text{'a', ' ', 'b', '\0'};
+        char *fields[10] = {};
+        int count = -1, consumed = -1;
+        EXPECT_EQ(moze::split_fields(text.data(), '\0', 3, fields, max, &count, &consumed), 0);
+        ASSERT_EQ(count, 1);
+        EXPECT_STREQ(fields[0], "a b");
+        EXPECT_EQ(consumed, 3);
+    }
+}
+
 }  // namespace
