@@ -8,6 +8,7 @@
 
 #include "io/moze_io_uri_internal.h"
 #include "mozelabel/moze_constants.h"
+#include "mozelabel/moze_io_port.h"
 #include "mozelabel/moze_io_uri.h"
 #include "os/os.h"
 
@@ -25,6 +26,15 @@ bool starts_with_nocase(const char *text, const char *prefix) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// True when the port creator makes a port of the setting (the port is not
+// opened, and is released again).
+bool creator_takes(const char *setting) {
+    moze_io_port *port = nullptr;
+    if (moze_io_port_creator(&port, setting) != 0) return false;
+    moze_io_port_destroy(port);
+    return true;
+}
 
 // Writes formatted text into setting; -2 when it does not fit.
 int put(char *setting, int size, const char *format, ...) {
@@ -120,7 +130,10 @@ int windows_setting(const char *port, std::size_t length, const char *usb_list, 
         std::snprintf(name, sizeof name, "COM%.*s", static_cast<int>(n - 3), port + 3);
         int rate = 0;
         if (!lookups.com_rate || lookups.com_rate(name, &rate) != 0 || rate <= 0) rate = kDefaultComRate;
-        return put(setting, size, "%s,%d", name, rate);
+        const int rc = put(setting, size, "%s,%d", name, rate);
+        // A configured rate the serial backend does not offer: the default.
+        if (rc != 0 || rate == kDefaultComRate || creator_takes(setting)) return rc;
+        return put(setting, size, "%s,%d", name, kDefaultComRate);
     }
     if (const std::size_t n = windows_port(port, length, "LPT", 3)) {
         return put(setting, size, "LPT%.*s", static_cast<int>(n - 3), port + 3);
@@ -260,6 +273,8 @@ bool accepted_as_is(const char *port, std::size_t length) {
     return setting_to_uri(text, sizeof text, copy) == 0;
 }
 
+int map_port(const char *port, const char *usb_list, const PortLookups &lookups, char *setting, int size);
+
 }  // namespace
 
 const PortLookups &system_port_lookups() {
@@ -268,6 +283,19 @@ const PortLookups &system_port_lookups() {
 }
 
 int port_to_setting(const char *port, const char *usb_list, const PortLookups &lookups, char *setting, int size) {
+    const int rc = map_port(port, usb_list, lookups, setting, size);
+    // What the mapping gives must open: a text the port creator refuses
+    // (an odd rate, a device name the backend cannot reach) is no setting.
+    if (rc == 0 && !creator_takes(setting)) {
+        setting[0] = '\0';
+        return MOZE_ERR_IO_SETTING;
+    }
+    return rc;
+}
+
+namespace {
+
+int map_port(const char *port, const char *usb_list, const PortLookups &lookups, char *setting, int size) {
     if (!setting || size <= 0) return MOZE_ERR_NO_BUFFER;
     setting[0] = '\0';
     if (!port) return MOZE_ERR_IO_SETTING;
@@ -294,5 +322,7 @@ int port_to_setting(const char *port, const char *usb_list, const PortLookups &l
     setting[0] = '\0';
     return MOZE_ERR_IO_SETTING;
 }
+
+}  // namespace
 
 }  // namespace moze

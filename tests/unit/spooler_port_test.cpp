@@ -18,6 +18,10 @@ int scripted_rate(const char *port, int *rate) {
         *rate = 0;  // a configuration without a rate
         return 0;
     }
+    if (std::strcmp(port, "COM5") == 0) {
+        *rate = 12345;  // no rate the serial backend offers
+        return 0;
+    }
     return 2;
 }
 
@@ -49,6 +53,7 @@ TEST(PortToSetting, Table) {
         {"COM1:", "", 0, "COM1,9600"},  // rate unreadable
         {"COM4:", "", 0, "COM4,9600"},  // rate 0
         {"COM12:", "", 0, "COM12,9600"},
+        {"COM5:", "", 0, "COM5,9600"},  // configured rate not offered
         {"COM1234:", "", -301, ""},
         {"COM:", "", -301, ""},
         {"COMx:", "", -301, ""},
@@ -70,6 +75,10 @@ TEST(PortToSetting, Table) {
         {"NET,10.0.0.7,6101", "", 0, "NET,10.0.0.7,6101"},
         {"COM1,115200", "", 0, "COM1,115200"},
         {"FILE,label.prn", "", 0, "FILE,label.prn"},
+        // Texts that read as a setting or URI but make no port.
+        {"COM1,12345", "", -301, ""},
+        {"BSP\x7f,,,,", "", -301, ""},
+        {"moze:/dev/bus/TTY/DEVICE", "", -301, ""},
         {"moze:/dev/bus/NET/DEVICE?ip=10.0.0.8+port=9100", "", 0, "moze:/dev/bus/NET/DEVICE?ip=10.0.0.8+port=9100"},
         {"  LPT3:  ", "", 0, "LPT3"},
         // Windows ports the library cannot open
