@@ -203,9 +203,12 @@ MOZE_API(int) moze_io_uri_from_str(moze_io_uri *uri, const char *text) {
         // Key: up to the next "=". Text without one ends the URI.
         if (*pos == '\0') return MOZE_ERR_PARAMETER;
         char *equals = std::strchr(pos, '=');
-        // The rest is dropped. An empty device then stands alone, and its
-        // canonical text would not parse; such a URI is refused.
-        if (!equals) return uri->option_count == 0 && *uri->device == '\0' ? -1 : 0;
+        if (!equals) {
+            // The rest is dropped. What is left must still be a URI: an
+            // empty device cannot stand alone, nor can an empty value end it.
+            if (uri->option_count == 0) return *uri->device == '\0' ? -1 : 0;
+            return *uri->options[uri->option_count - 1].value == '\0' ? -1 : 0;
+        }
         *equals = '\0';
         if (uri->option_count >= moze::kMaxOptions) return MOZE_ERR_PARAMETER;
         moze_io_uri_option &option = uri->options[uri->option_count];

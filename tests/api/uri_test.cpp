@@ -38,6 +38,8 @@ TEST(UriParse, Grammar) {
         {"moze:/dev/bus/X/d?a=1+junk", 0, "X", "d", 1, "moze:/dev/bus/X/d?a=1"},
         {"moze:/dev/bus/X/d?a=", -1, nullptr, nullptr, 0, nullptr},
         {"moze:/dev/bus/X/d?a=+b=2", 0, "X", "d", 2, nullptr},
+        {"moze:/dev/bus/X/d?a=+junk", -1, nullptr, nullptr, 0, nullptr},
+        {"moze:/dev/bus/X/d?a=1+b=+junk", -1, nullptr, nullptr, 0, nullptr},
         {"moze:/dev/bus/X/d?", -1, nullptr, nullptr, 0, nullptr},
         {"moze:/dev/bus/X/d?a=1+", -1, nullptr, nullptr, 0, nullptr},
         {"moze:/dev/bus/X/d?=1", 0, "X", "d", 1, nullptr},
