@@ -236,6 +236,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"cut_after_header", test::fixture("cut.png"), -21}),
     [](const ::testing::TestParamInfo<FailureCase> &i) { return std::string(i.param.name); });
 
+#ifndef _WIN32
+// Files of a few hundred bytes whose headers declare huge pictures: refused
+// from the header (-25) when beyond the limits, and within them because the
+// file cannot hold the rows (-21), before any row is allocated.
+std::string hostile(const char *name) {
+    return test::fixture(std::string("../../fuzz/regressions/bitmap/") + name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, Failures,
+    ::testing::Values(FailureCase{"huge_progressive_jpeg", hostile("huge_progressive.jpg"), -25},
+                      FailureCase{"wide_png_row", hostile("wide_rgba16_row.png"), -25},
+                      FailureCase{"tall_interlaced_png", hostile("tall_interlaced_rgba16_576x65535.png"), -21},
+                      FailureCase{"tall_one_bit_png", hostile("tall_grey1_576x65535.png"), -21},
+                      FailureCase{"tall_baseline_jpeg", hostile("tall_baseline_576x65535.jpg"), -21},
+                      FailureCase{"tall_progressive_jpeg", hostile("tall_progressive_576x65535.jpg"), -21}),
+    [](const ::testing::TestParamInfo<FailureCase> &i) { return std::string(i.param.name); });
+#endif
+
 TEST_F(Pictures, TooWideFailsAfterRoomWasMadeFree) {
     // 577 x 1 on a 576-dot printer, behind waiting bytes: -25, buffer as before.
     FakePort port;

@@ -16,6 +16,10 @@ int open_bmp(std::FILE *file, std::unique_ptr<PictureDecoder> *out);
 int open_png(std::FILE *file, std::unique_ptr<PictureDecoder> *out);
 int open_jpeg(std::FILE *file, std::unique_ptr<PictureDecoder> *out);
 
+// open_picture for a file already open (positioned at its start): chooses
+// the decoder by the first bytes. The file is the decoder's, or closed.
+int open_picture_file(std::FILE *file, std::unique_ptr<PictureDecoder> *out);
+
 // Closes a file on every path.
 struct FileCloser {
     void operator()(std::FILE *file) const {

@@ -3,16 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "os/os_image.h"
 #include "image/decoders/decoders.h"
+#include "os/os_image.h"
 
 namespace moze::os {
 
-int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
-    if (!path || !out) return kPictureUnreadable;
+int open_picture_file(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
+    if (!file || !out) {
+        if (file) std::fclose(file);
+        return kPictureUnreadable;
+    }
     errno = 0;
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) return errno != 0 ? errno : kPictureUnreadable;
     unsigned char magic[8] = {};
     const std::size_t got = std::fread(magic, 1, sizeof magic, file);
     if (got < sizeof magic && std::ferror(file)) {
@@ -30,6 +31,14 @@ int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
     if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return open_jpeg(file, out);
     std::fclose(file);
     return kPictureUnreadable;
+}
+
+int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
+    if (!path || !out) return kPictureUnreadable;
+    errno = 0;
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return errno != 0 ? errno : kPictureUnreadable;
+    return open_picture_file(file, out);
 }
 
 }  // namespace moze::os

@@ -1,6 +1,11 @@
 // PNG through libpng, one row at a time (interlaced files are decoded whole,
 // since their rows come in seven passes). libpng reports errors by longjmp,
 // so the functions that call it hold no object with a destructor.
+//
+// Opening reads the chunks before the pixel data alone, so the caller
+// learns the size before any row buffer exists; the first row sets up the
+// rest. A file too short to hold the rest of its picture's data, at the
+// best ratio deflate can reach, is refused before the rows are allocated.
 #include <png.h>
 
 #include <csetjmp>
@@ -27,7 +32,8 @@ public:
     int read_row(unsigned char *row) override;
 
 private:
-    bool setup_transforms();
+    int begin_rows();
+    bool update_info();
     bool read_one(unsigned char *dst);
     bool read_all();
 
@@ -36,6 +42,9 @@ private:
     png_infop info_ptr_ = nullptr;
     int channels_ = 0;  // 3 or 4 after the transforms; 0 for one-bit rows
     int passes_ = 1;
+    bool started_ = false;
+    std::int64_t data_left_ = 0;   // file bytes after the chunks read at opening
+    std::int64_t stored_bits_ = 0; // bits per pixel as stored
     std::size_t row_bytes_ = 0;
     std::int32_t next_row_ = 0;
     std::vector<unsigned char> raw_;    // one decoded row
@@ -75,10 +84,32 @@ int PngDecoder::start() {
         png_set_gray_to_rgb(png_);
     }
     passes_ = png_set_interlace_handling(png_);
+    stored_bits_ = static_cast<std::int64_t>(depth) * png_get_channels(png_, info_ptr_);
+    const off_t here = ftello(file_.get());
+    if (here >= 0 && fseeko(file_.get(), 0, SEEK_END) == 0) {
+        data_left_ = static_cast<std::int64_t>(ftello(file_.get())) - here;
+        if (fseeko(file_.get(), here, SEEK_SET) != 0) return kPictureUnreadable;
+    }
+    return 0;
+}
+
+bool PngDecoder::update_info() {
+    if (setjmp(png_jmpbuf(png_))) return false;
     png_read_update_info(png_, info_ptr_);
+    return true;
+}
+
+int PngDecoder::begin_rows() {
+    // Deflate gives at most 1032 bytes for one; each stored row is a filter
+    // byte and its pixels (interlaced pictures store more, never less).
+    constexpr std::int64_t kBestRatio = 1032;
+    const std::int64_t row_data = 1 + (static_cast<std::int64_t>(info_.width) * stored_bits_ + 7) / 8;
+    if (row_data * info_.height > data_left_ * kBestRatio + kBestRatio) return kPictureUnreadable;
+    if (!update_info()) return kPictureUnreadable;
     row_bytes_ = png_get_rowbytes(png_, info_ptr_);
     channels_ = info_.one_bit ? 0 : png_get_channels(png_, info_ptr_);
     if (!info_.one_bit && channels_ != 3 && channels_ != 4) return kPictureUnreadable;
+    started_ = true;
     return 0;
 }
 
@@ -98,6 +129,13 @@ bool PngDecoder::read_all() {
 
 int PngDecoder::read_row(unsigned char *row) {
     if (next_row_ >= info_.height) return kPictureUnreadable;
+    if (!started_) {
+        const int status = begin_rows();
+        if (status != 0) {
+            next_row_ = info_.height;  // no further row after a failed start
+            return status;
+        }
+    }
     const std::int32_t y = next_row_++;
     const unsigned char *src = nullptr;
     try {
