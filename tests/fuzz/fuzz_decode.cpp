@@ -1,7 +1,8 @@
 // Picture files through the decoders of our own platform layer (BMP, PNG,
 // JPEG), read from memory. A picture within the largest size a printer
 // takes is read row by row into rows of exactly the size the decoder
-// promised; any row may fail, but nothing may be read or written outside.
+// promised; any row may fail, but nothing may be read or written outside,
+// and a file of up to 1 KB may not make the decoder hold more than 64 MB.
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto bytes = moze_fuzz::exact_block(data, size);
     std::FILE *file = fmemopen(bytes.get(), size, "rb");
     if (!file) return 0;
+    moze_fuzz::HeapPeak::reset();
     std::unique_ptr<moze::os::PictureDecoder> picture;
     const int rc = moze::os::open_picture_file(file, &picture);
     if (rc != 0) {
@@ -37,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::unique_ptr<unsigned char[]> row(new unsigned char[row_size]);
     for (std::int32_t y = 0; y < info.height; ++y) {
         const int status = picture->read_row(row.get());
+        if (size <= 1024) FUZZ_CHECK(moze_fuzz::HeapPeak::since_reset() <= (64LL << 20));
         if (status != 0) {
             FUZZ_CHECK(status == moze::os::kPictureUnreadable || status == moze::os::kPictureNoMemory);
             return 0;

@@ -251,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"tall_interlaced_png", hostile("tall_interlaced_rgba16_576x65535.png"), -21},
                       FailureCase{"tall_one_bit_png", hostile("tall_grey1_576x65535.png"), -21},
                       FailureCase{"tall_baseline_jpeg", hostile("tall_baseline_576x65535.jpg"), -21},
-                      FailureCase{"tall_progressive_jpeg", hostile("tall_progressive_576x65535.jpg"), -21}),
+                      FailureCase{"tall_progressive_jpeg", hostile("tall_progressive_576x65535.jpg"), -21},
+                      FailureCase{"tall_rle8_end_mark_only", hostile("rle8_end_mark_only_576x65535.bmp"), -21},
+                      FailureCase{"tall_rle8_deltas", hostile("rle8_deltas_576x65535.bmp"), -21}),
     [](const ::testing::TestParamInfo<FailureCase> &i) { return std::string(i.param.name); });
 #endif
 

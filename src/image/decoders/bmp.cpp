@@ -15,8 +15,8 @@ namespace moze::os {
 namespace {
 
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
-// RLE pictures are expanded whole; beyond this many pixels that is refused.
-constexpr std::int64_t kMaxRlePixels = std::int64_t{1} << 28;
+// RLE data is held whole (it is at most the file); beyond this it is refused.
+constexpr std::int64_t kMaxRleData = std::int64_t{1} << 28;
 
 std::uint32_t le16(const unsigned char *p) { return p[0] | (p[1] << 8); }
 std::uint32_t le32(const unsigned char *p) {
@@ -74,7 +74,8 @@ public:
     int read_row(unsigned char *row) override;
 
 private:
-    int decode_rle();
+    int index_rle();
+    void expand_rle_row(std::int64_t r, unsigned char *indices) const;
     void convert(const unsigned char *src, unsigned char *row) const;
 
     FilePtr file_;
@@ -89,7 +90,17 @@ private:
     unsigned char palette_[256][3] = {};  // R, G, B; missing entries black
     std::int32_t next_row_ = 0;
     std::vector<unsigned char> raw_;      // one stored row
-    std::vector<unsigned char> indices_;  // RLE: every pixel's index, top row first
+    // RLE: the compressed data, and where each row's codes begin (rows
+    // counted from the bottom, as stored): a few bytes per row instead of a
+    // byte per pixel, since a tiny file can describe a huge picture.
+    struct RowStart {
+        std::size_t at = 0;  // offset in rle_
+        std::int64_t x = 0;  // the column its first code fills
+        bool any = false;    // false: the row holds only index 0
+    };
+    std::vector<unsigned char> rle_;
+    std::vector<RowStart> rows_;
+    std::vector<unsigned char> indices_;  // RLE: one row's indices
 };
 
 int BmpDecoder::parse() {
@@ -208,53 +219,100 @@ int BmpDecoder::parse() {
     return 0;
 }
 
-int BmpDecoder::decode_rle() {
+// Walks the codes once, noting where each row begins; the data must end
+// with its end-of-picture mark (or reach past the top row).
+int BmpDecoder::index_rle() {
     const std::int64_t w = info_.width, h = info_.height;
-    if (w * h > kMaxRlePixels || data_size_ > kMaxRlePixels) return kPictureNoMemory;
-    std::vector<unsigned char> data;
+    if (data_size_ > kMaxRleData) return kPictureNoMemory;
+    // Encoders end every row with a code of its own; data shorter than that
+    // is not a picture this tall but a few bytes claiming to be one, whose
+    // conversion would take seconds.
+    if (data_size_ < 2 * h) return kPictureUnreadable;
     try {
-        indices_.assign(static_cast<std::size_t>(w * h), 0);
-        data.resize(static_cast<std::size_t>(data_size_));
+        rle_.resize(static_cast<std::size_t>(data_size_));
+        rows_.assign(static_cast<std::size_t>(h), RowStart{});
+        indices_.assign(static_cast<std::size_t>(w), 0);
     } catch (const std::bad_alloc &) {
         return kPictureNoMemory;
     }
-    if (!read_at(file_.get(), data_offset_, data.data(), data.size())) return kPictureUnreadable;
+    if (!read_at(file_.get(), data_offset_, rle_.data(), rle_.size())) return kPictureUnreadable;
 
     const bool rle8 = compression_ == kRle8;
-    const std::size_t n = data.size();
-    const unsigned char *d = data.data();
+    const std::size_t n = rle_.size();
+    const unsigned char *d = rle_.data();
     std::int64_t x = 0, r = 0;  // r counts rows from the bottom
-    auto put = [&](std::int64_t px, unsigned index) {
-        if (px < w && r < h) indices_[static_cast<std::size_t>((h - 1 - r) * w + px)] = static_cast<unsigned char>(index);
-    };
     std::size_t p = 0;
+    auto begin_row = [&]() {
+        if (r < h) rows_[static_cast<std::size_t>(r)] = RowStart{p, x, true};
+    };
+    begin_row();
     for (;;) {
         if (r >= h) return 0;  // anything after the top row has nowhere to go
         if (n - p < 2) return kPictureUnreadable;  // no end-of-picture mark
         const unsigned count = d[p], value = d[p + 1];
         p += 2;
         if (count > 0) {
-            for (unsigned i = 0; i < count; ++i)
-                put(x + i, rle8 ? value : ((i & 1) ? (value & 15) : (value >> 4)));
             x += count;
         } else if (value == 0) {
             x = 0;
             ++r;
+            begin_row();
         } else if (value == 1) {
             return 0;
         } else if (value == 2) {
             if (n - p < 2) return kPictureUnreadable;
             x += d[p];
-            r += d[p + 1];
+            const unsigned up = d[p + 1];
             p += 2;
+            if (up > 0) {
+                r += up;
+                begin_row();
+            }
         } else {
             const std::size_t bytes = rle8 ? value : (value + 1) / 2;
             if (n - p < bytes) return kPictureUnreadable;
+            x += value;
+            p += bytes;
+            if ((bytes & 1) && p < n) ++p;  // runs are padded to a 16-bit boundary
+        }
+    }
+}
+
+// The indices of row r (from the bottom), from its codes up to the end of
+// the row; index_rle has checked every code on the way.
+void BmpDecoder::expand_rle_row(std::int64_t r, unsigned char *out) const {
+    const std::int64_t w = info_.width;
+    std::memset(out, 0, static_cast<std::size_t>(w));
+    const RowStart &start = rows_[static_cast<std::size_t>(r)];
+    if (!start.any) return;
+    const bool rle8 = compression_ == kRle8;
+    const std::size_t n = rle_.size();
+    const unsigned char *d = rle_.data();
+    std::int64_t x = start.x;
+    std::size_t p = start.at;
+    auto put = [&](std::int64_t px, unsigned index) {
+        if (px < w) out[px] = static_cast<unsigned char>(index);
+    };
+    while (n - p >= 2 && x < w) {
+        const unsigned count = d[p], value = d[p + 1];
+        p += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i) put(x + i, rle8 ? value : ((i & 1) ? (value & 15) : (value >> 4)));
+            x += count;
+        } else if (value <= 1) {
+            return;  // end of the row or of the picture
+        } else if (value == 2) {
+            if (n - p < 2 || d[p + 1] > 0) return;  // a move to a later row
+            x += d[p];
+            p += 2;
+        } else {
+            const std::size_t bytes = rle8 ? value : (value + 1) / 2;
+            if (n - p < bytes) return;
             for (unsigned i = 0; i < value; ++i)
                 put(x + i, rle8 ? d[p + i] : ((i & 1) ? (d[p + i / 2] & 15) : (d[p + i / 2] >> 4)));
             x += value;
             p += bytes;
-            if ((bytes & 1) && p < n) ++p;  // runs are padded to a 16-bit boundary
+            if ((bytes & 1) && p < n) ++p;
         }
     }
 }
@@ -295,11 +353,15 @@ int BmpDecoder::read_row(unsigned char *row) {
     if (next_row_ >= info_.height) return kPictureUnreadable;
     const std::int32_t y = next_row_++;
     if (compression_ == kRle8 || compression_ == kRle4) {
-        if (indices_.empty()) {
-            const int status = decode_rle();
-            if (status != 0) return status;
+        if (rows_.empty()) {
+            const int status = index_rle();
+            if (status != 0) {
+                next_row_ = info_.height;  // no further row after damage
+                return status;
+            }
         }
-        const unsigned char *src = indices_.data() + static_cast<std::size_t>(y) * info_.width;
+        expand_rle_row(info_.height - 1 - y, indices_.data());
+        const unsigned char *src = indices_.data();
         for (std::int32_t x = 0; x < info_.width; ++x, row += 3) std::memcpy(row, palette_[src[x]], 3);
         return 0;
     }
