@@ -3,9 +3,9 @@
  * @brief Result codes and their messages in English and Chinese.
  *
  * Every function returns a signed 32-bit code: 0 is success, negative
- * values are the library's own codes, positive values are operating-system
- * error codes passed up unchanged (GetLastError/WSAGetLastError on Windows,
- * errno on Linux).
+ * values are the library's own codes (named MOZE_ERR_* in moze_constants.h),
+ * positive values are operating-system error codes passed up unchanged
+ * (GetLastError/WSAGetLastError on Windows, errno on Linux).
  */
 #ifndef MOZELABEL_MOZE_ERROR_H
 #define MOZELABEL_MOZE_ERROR_H
@@ -17,8 +17,9 @@
  * Writes the message for @p code into @p buffer + @p offset.
  *
  * @param[in]  code      a result code of the library (<= 0) or of the system (> 0)
- * @param[in]  language  4 for Chinese, any other non-zero value for English,
- *                       0 to follow the user's default language
+ * @param[in]  language  MOZE_LANG_CHINESE (4) for Chinese, any other non-zero
+ *                       value (MOZE_LANG_ENGLISH) for English, MOZE_LANG_AUTO
+ *                       (0) to follow the user's default language
  * @param[out] buffer    receives the NUL-terminated message
  * @param[in]  offset    where the message starts in @p buffer
  * @param[in]  size      size of @p buffer counted from its beginning; the room
@@ -32,7 +33,16 @@
  */
 MOZE_API(int) FormatError(int code, int language, char *buffer, int offset, int size);
 
-/** The same as FormatError() with language 0. */
+/**
+ * Writes the message for @p code in the user's default language: the same
+ * as FormatError() with language MOZE_LANG_AUTO.
+ *
+ * @param[in]  code    a result code of the library (<= 0) or of the system (> 0)
+ * @param[out] buffer  receives the NUL-terminated message
+ * @param[in]  offset  where the message starts in @p buffer
+ * @param[in]  size    size of @p buffer counted from its beginning
+ * @return as FormatError().
+ */
 MOZE_API(int) moze_io_format_error(int code, char *buffer, int offset, int size);
 
 #endif

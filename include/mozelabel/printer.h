@@ -3,15 +3,28 @@
  * @brief Printer handles: create a printer for a model, open its port, move
  *        raw bytes, close and destroy.
  *
- * A handle is made for one of the built-in model names (see the README for
- * the list) and owns its command buffer and at most one port. A handle is
- * used by one thread at a time. Every function that takes a handle returns
- * -6 for a null or destroyed one.
+ * A handle is made for one of the built-in model names and owns its command
+ * buffer and at most one port. A handle is used by one thread at a time.
+ * Every function that takes a handle returns -6 (MOZE_ERR_INVALID_HANDLE)
+ * for a null or destroyed one.
+ *
+ * The model names (letter case counts; a name in parentheses takes the
+ * label commands as the family's first name does):
+ * - label printers: "ML-200" ("ML-200E"), "ML-240", "ML-310", "ML-460",
+ *   "ML-470", "ML-2100", "ML-330HD";
+ * - receipt printers, which take raw bytes but give -3 for every label
+ *   command: "MR-58", "MR-80";
+ * - label/receipt printers: "MLR-80" ("MR-80L");
+ * - control boards: "MB-80R" (receipt, -3 for label commands), "MB-100L";
+ * - mobile printers, pictures up to 900 rows: "MM-300" ("MM-300W");
+ * - "unknown": any printer; takes every command but has no print width,
+ *   so KVAD_BitMap refuses every picture.
  */
 #ifndef MOZELABEL_PRINTER_H
 #define MOZELABEL_PRINTER_H
 
 #include "moze_api.h"
+#include "moze_constants.h"
 
 #ifdef __cplusplus
 extern "C" {

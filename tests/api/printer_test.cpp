@@ -103,29 +103,6 @@ TEST(PrinterApi, ReceiptModelOpensButRefusesLabelCommands) {
     EXPECT_EQ(file_bytes(path), "raw");
 }
 
-TEST(PrinterApi, CreationResults) {
-    struct Case {
-        const char *model;
-        int code;
-    };
-    for (const Case &c : {Case{"ML-200", 0}, Case{"unknown", 0}, Case{"ML-200E", 0}, Case{"ml-200", -8},
-                          Case{"", -8}, Case{nullptr, -1}}) {
-        Printer *handle = reinterpret_cast<Printer *>(&handle);
-        EXPECT_EQ(PrinterCreator(&handle, c.model), c.code) << (c.model ? c.model : "(null)");
-        EXPECT_EQ(handle != nullptr, c.code == 0);
-        if (handle != nullptr) {
-            EXPECT_EQ(PrinterDestroy(handle), 0);
-        }
-        Printer *s = PrinterCreatorS(c.model);
-        EXPECT_EQ(s != nullptr, c.code == 0);
-        if (s != nullptr) {
-            EXPECT_EQ(PrinterDestroy(s), 0);
-        }
-    }
-    EXPECT_EQ(PrinterCreator(nullptr, "ML-200"), -1);
-    EXPECT_EQ(PrinterDestroy(nullptr), -6);
-}
-
 TEST(PrinterApi, PortLifecycle) {
     moze::test::TempDir dir;
     const std::string first = dir.path("first.prn");

@@ -1,13 +1,13 @@
-// Every picture fixture gives the raster recorded in rasters.txt, on every
-// platform and with every decoder: the Linux decoders and GDI+ must agree
-// bit for bit. Set MOZE_WRITE_RASTERS to a file name to write the table anew.
+// Every picture fixture gives the raster in rasters.txt, on every platform
+// and with every decoder: the Linux decoders and GDI+ must agree bit for
+// bit with the table, which fixtures/images/rasters.py computes with Pillow
+// and a conversion of its own (the "image_rasters" test checks the table).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "support/picture_tools.h"
@@ -48,10 +48,9 @@ std::map<std::string, std::string> recorded() {
     return table;
 }
 
-TEST(Parity, RastersAsRecorded) {
+TEST(Parity, RastersAsComputedApart) {
     const std::map<std::string, std::string> table = recorded();
     std::map<std::string, std::string> seen;
-    std::ostringstream fresh;
     for (const Fixture &f : kFiles) {
         if (kUnderWine && !f.same_under_wine) continue;
         const std::string name = f.name;
@@ -59,9 +58,7 @@ TEST(Parity, RastersAsRecorded) {
         std::int32_t w = 0, h = 0;
         EXPECT_EQ(test::convert_file(test::fixture(name), &raster, &w, &h), 0) << name;
         seen[name] = std::to_string(w) + "x" + std::to_string(h) + ":" + test::digest(raster);
-        fresh << name << " " << seen[name] << "\n";
     }
-    if (const char *out = std::getenv("MOZE_WRITE_RASTERS")) std::ofstream(out) << fresh.str();
     for (const auto &[name, line] : seen) {
         const auto it = table.find(name);
         ASSERT_NE(it, table.end()) << name << " is not in rasters.txt";

@@ -141,12 +141,16 @@ TEST(ApplyModel, AnIdWithoutARowGivesNoModel) {
 namespace {
 
 // The README's model table, written for applications, against the library's:
-// every row with its width, unit, USB ids, label language and picture bound.
-TEST(ModelTable, AgreesWithTheReadme) {
+// every row with its width, unit, USB ids, label language and picture bound;
+// and the names the public header lists.
+TEST(ModelTable, AgreesWithTheReadmeAndTheHeader) {
     const char *fixtures = std::getenv("MOZE_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
     std::ifstream in(std::string(fixtures) + "/../../README.md", std::ios::binary);
     ASSERT_TRUE(in.good());
+    std::ifstream header_file(std::string(fixtures) + "/../../include/mozelabel/printer.h", std::ios::binary);
+    ASSERT_TRUE(header_file.good());
+    const std::string header((std::istreambuf_iterator<char>(header_file)), std::istreambuf_iterator<char>());
     std::map<std::string, std::vector<std::string>> listed;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("| ", 0) != 0) continue;
@@ -161,6 +165,7 @@ TEST(ModelTable, AgreesWithTheReadme) {
     for (std::size_t i = 0; i < kModelTableSize; ++i) {
         const ModelEntry &row = kModelTable[i];
         SCOPED_TRACE(row.model_name);
+        EXPECT_NE(header.find(std::string("\"") + row.model_name + "\""), std::string::npos);
         ASSERT_EQ(listed.count(row.model_name), 1u);
         const std::vector<std::string> &cells = listed[row.model_name];
         EXPECT_EQ(cells[2], std::to_string(row.print_width));

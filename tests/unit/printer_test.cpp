@@ -20,8 +20,8 @@ TEST(PrinterCreator, Results) {
         const char *model;
         int code;
     };
-    const Case cases[] = {{"ML-310", 0}, {"unknown", 0}, {"MR-58", 0}, {"ml-310", -8}, {"", -8}, {"nope", -8},
-                          {nullptr, -1}};
+    const Case cases[] = {{"ML-310", 0}, {"unknown", 0}, {"MR-58", 0}, {"ML-200E", 0}, {"ml-310", -8},
+                          {"", -8},       {"nope", -8},   {nullptr, -1}};
     for (const Case &c : cases) {
         Printer *handle = reinterpret_cast<Printer *>(&handle);
         EXPECT_EQ(PrinterCreator(&handle, c.model), c.code) << (c.model ? c.model : "(null)");
@@ -41,13 +41,7 @@ TEST(PrinterCreator, Results) {
         }
     }
     EXPECT_EQ(PrinterCreator(nullptr, "ML-310"), -1);
-}
-
-TEST(PrinterCreator, NullNameIsNeverRead) {
-    Printer *handle = nullptr;
-    EXPECT_EQ(PrinterCreator(&handle, nullptr), -1);
-    EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(PrinterCreatorS(nullptr), nullptr);
+    EXPECT_EQ(PrinterDestroy(nullptr), -6);
 }
 
 TEST(PortClose, ClosesOnceThenRefuses) {
