@@ -41,14 +41,19 @@ int transfer_write(moze_io_device *state, const TransferStep &step, const unsign
     int total = 0;
     int result = 0;
     bool killed = false;
-    const Deadline whole(transfer_budget(count, t.write_multiplier, t.write_constant));
+    // One reading of the clock starts the call's budget and its first
+    // chunk's; later readings come only after a request, to judge it.
+    std::uint32_t now = os::tick_ms();
+    const Deadline whole(transfer_budget(count, t.write_multiplier, t.write_constant), now);
+    bool first_chunk = true;
 
     while (!killed && !DevIsKilled(state) && remaining > 0) {
         const int chunk = std::min(send_chunk, remaining);
-        const Deadline part(transfer_budget(chunk, t.write_multiplier, t.write_constant));
+        if (!first_chunk) now = os::tick_ms();
+        first_chunk = false;
+        const Deadline part(transfer_budget(chunk, t.write_multiplier, t.write_constant), now);
         int left = chunk;
         for (;;) {
-            const std::uint32_t now = os::tick_ms();
             const std::uint32_t wait =
                 step.bounded_by_call ? std::min(part.remaining_ms(now), whole.remaining_ms(now)) : part.remaining_ms(now);
             int moved = 0;
@@ -68,8 +73,8 @@ int transfer_write(moze_io_device *state, const TransferStep &step, const unsign
             }
             if (result == 0 && late) result = MOZE_ERR_WRITE_TIMEOUT;
             if (left == 0 || result != 0) break;
-            const std::uint32_t after = os::tick_ms();
-            if (part.expired(after) || whole.expired(after)) {
+            now = os::tick_ms();
+            if (part.expired(now) || whole.expired(now)) {
                 result = MOZE_ERR_WRITE_TIMEOUT;
                 break;
             }

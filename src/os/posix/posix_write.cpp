@@ -39,7 +39,10 @@ int poll_unless_stopped(int fd, short events, std::int64_t timeout_ms, const Sto
 int write_within(int fd, const void *data, std::uint32_t count, std::uint32_t *moved, std::int64_t timeout_ms,
                  const StopFlag *stop) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    // The clock is read only once a write has to wait: most writes of a
+    // label command go out at the first try.
+    Clock::time_point deadline{};
+    bool deadline_set = false;
     const auto *in = static_cast<const unsigned char *>(data);
     std::uint32_t put = 0;
     int result = 0;
@@ -57,7 +60,12 @@ int write_within(int fd, const void *data, std::uint32_t count, std::uint32_t *m
         }
         std::int64_t wait = -1;
         if (timeout_ms >= 0) {
-            wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const Clock::time_point now = Clock::now();
+            if (!deadline_set) {
+                deadline = now + std::chrono::milliseconds(timeout_ms);
+                deadline_set = true;
+            }
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
             if (wait <= 0) break;
         }
         if (poll_unless_stopped(fd, POLLOUT, wait, stop) < 0) {
