@@ -34,6 +34,19 @@ const BackendKind *find_backend(int type) {
 
 int no_control(void *, int, int, const unsigned char *, int, unsigned char *, int, int *) { return MOZE_ERR_NOT_IMPLEMENTED; }
 
+int control_set_flag(unsigned char *flag, const unsigned char *in, int in_length) {
+    if (!in || in_length <= 0) return MOZE_ERR_PARAMETER;
+    *flag = in[0];
+    return 0;
+}
+
+int control_get_flag(unsigned char flag, unsigned char *out, int out_size, int *out_length) {
+    if (!out || out_size <= 0) return MOZE_ERR_NO_BUFFER;
+    out[0] = flag;
+    if (out_length) *out_length = 1;
+    return 0;
+}
+
 int keep_uri(const moze_io_uri &parsed, char (&field)[kKeptUriSize], bool *set) {
     char canonical[kKeptUriSize] = {};
     const int result = moze_io_uri_to_str(&parsed, canonical, kKeptUriSize);

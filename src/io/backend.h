@@ -56,6 +56,24 @@ moze_io_backend device_slots();
 int no_control(void *state, int id, int value, const unsigned char *in, int in_length, unsigned char *out,
                int out_size, int *out_length);
 
+// What every backend refuses with -1 before it touches anything: a transfer
+// of count bytes at buffer + offset, or a readexist room of length - offset
+// bytes (length counted from the buffer's beginning), that would reach
+// outside the caller's buffer. A null buffer is refused only when bytes
+// would go to or come from it.
+inline bool bad_transfer(const void *buffer, int offset, int count) {
+    return offset < 0 || count < 0 || (!buffer && count > 0);
+}
+inline bool bad_room(const void *buffer, int offset, int length) {
+    return offset < 0 || length < offset || (!buffer && length > offset);
+}
+
+// The two control requests of a one-byte flag: set it from in[0] (-1
+// without input), or store it in out[0] and 1 in *out_length (-2 without
+// room).
+int control_set_flag(unsigned char *flag, const unsigned char *in, int in_length);
+int control_get_flag(unsigned char flag, unsigned char *out, int out_size, int *out_length);
+
 // The canonical URI a backend keeps, as every backend's set_uri stores it
 // and its get_uri gives it back. 256 bytes: every URI that parses (at most
 // 255 characters) fits with its NUL.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/backend.h"
 #include "io/deadline.h"
 #include "io/io_module.h"
 #include "io/transfer.h"
@@ -305,7 +306,7 @@ int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int
     moze::os::set_last_error(0);
     const int check = moze::device_check(state);
     if (check != 0) return check;
-    if (offset < 0 || count < 0 || (!buffer && count > 0)) return MOZE_ERR_PARAMETER;
+    if (moze::bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     const unsigned char *position = count > 0 ? buffer + offset : nullptr;
     int total = 0;
     int result = 0;
@@ -378,7 +379,7 @@ int read_polling(moze_io_device *state, unsigned char *position, int count, int 
 int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count, int *read) {
     const int check = moze::device_check(state);
     if (check != 0) return check;
-    if (offset < 0 || count < 0 || (!buffer && count > 0)) return MOZE_ERR_PARAMETER;
+    if (moze::bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     moze::os::set_last_error(0);
     int received = 0;
     int result = 0;
@@ -407,7 +408,7 @@ int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int l
     moze::os::set_last_error(0);
     const int check = moze::device_check(state);
     if (check != 0) return check;
-    if (offset < 0 || length < 0 || offset > length || (!buffer && length > 0)) return MOZE_ERR_PARAMETER;
+    if (moze::bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
     const int room = length - offset;
     int received = 0;
     int result = 0;

@@ -33,7 +33,7 @@ int file_set_uri(void *state, const char *uri) {
 int file_read(void *state, unsigned char *buffer, int offset, int count, int *read) {
     const int check = device_check(dev(state));
     if (check != 0) return check;
-    if (offset < 0 || count < 0 || (!buffer && count > 0)) return MOZE_ERR_PARAMETER;
+    if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     if (read) *read = 0;
     return 0;
 }
@@ -41,7 +41,7 @@ int file_read(void *state, unsigned char *buffer, int offset, int count, int *re
 int file_readexist(void *state, unsigned char *buffer, int offset, int length, int *read) {
     const int check = device_check(dev(state));
     if (check != 0) return check;
-    if (offset < 0 || length < 0 || offset > length || (!buffer && length > 0)) return MOZE_ERR_PARAMETER;
+    if (bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
     if (read) *read = 0;
     return 0;
 }

@@ -30,14 +30,9 @@ int lpt_control(void *state, int id, int /*value*/, const unsigned char *in, int
                 int out_size, int *out_length) {
     switch (id) {
         case MOZE_LPT_SET_READ:
-            if (!in || in_length <= 0) return MOZE_ERR_PARAMETER;
-            lpt(state)->reading_allowed = in[0];
-            return 0;
+            return control_set_flag(&lpt(state)->reading_allowed, in, in_length);
         case MOZE_LPT_GET_READ:
-            if (!out || out_size <= 0) return MOZE_ERR_NO_BUFFER;
-            out[0] = lpt(state)->reading_allowed;
-            if (out_length) *out_length = 1;
-            return 0;
+            return control_get_flag(lpt(state)->reading_allowed, out, out_size, out_length);
         default:
             return MOZE_ERR_NOT_IMPLEMENTED;
     }

@@ -227,14 +227,11 @@ int NetGetTimeout(void *state, moze_io_timeout *timeouts) {
     return 0;
 }
 
-bool bad_range(const void *buffer, int offset, int count) {
-    return offset < 0 || count < 0 || (count > 0 && !buffer);
-}
 
 int NetWrite(void *state, const unsigned char *buffer, int offset, int count, int *written) {
     moze_io_net *net = net_of(state);
     if (!written) return MOZE_ERR_PARAMETER;
-    if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
+    if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     const Busy busy(net);
     const os::StopFlag *stop = &net->stop;
     const unsigned char *position = count > 0 ? buffer + offset : buffer;
@@ -314,7 +311,7 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
 int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read) {
     moze_io_net *net = net_of(state);
     if (!read) return MOZE_ERR_PARAMETER;
-    if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
+    if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     const Busy busy(net);
     const os::StopFlag *stop = &net->stop;
     unsigned char *position = count > 0 ? buffer + offset : buffer;
@@ -368,7 +365,7 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
 int NetReadExist(void *state, unsigned char *buffer, int offset, int length, int *read) {
     moze_io_net *net = net_of(state);
     if (!read) return MOZE_ERR_PARAMETER;
-    if (offset < 0 || length < offset || (length > offset && !buffer)) return MOZE_ERR_PARAMETER;
+    if (bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
     int ready = 0;
     if (int rc = os::socket_wait(net->socket, os::kWaitRead, 0, &ready)) return rc;
     *read = 0;

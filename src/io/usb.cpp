@@ -39,10 +39,6 @@ struct UsbState {
 UsbState *usb(void *state) { return static_cast<UsbState *>(state); }
 moze_io_device *dev(void *state) { return &usb(state)->device; }
 
-// A buffer, count or offset that would reach outside the caller's buffer.
-bool bad_range(const unsigned char *buffer, int offset, int count) {
-    return offset < 0 || count < 0 || (!buffer && (count > 0 || offset > 0));
-}
 
 int usb_set_uri(void *state, const char *uri) {
     UsbState *s = usb(state);
@@ -151,7 +147,7 @@ int usb_write(void *state, const unsigned char *buffer, int offset, int count, i
     if (!s || !s->link) return DevWrite(dev(state), buffer, offset, count, written);
     const int checked = device_check(&s->device);
     if (checked != 0) return checked;
-    if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
+    if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     int total = 0;
     const int result = count > 0 ? transfer_write(&s->device, link_steps(s), buffer + offset, count, &total) : 0;
     if (written) *written = total;
@@ -166,7 +162,7 @@ int usb_read(void *state, unsigned char *buffer, int offset, int count, int *rea
     if (!s || !s->link) return DevRead(dev(state), buffer, offset, count, read);
     const int checked = device_check(&s->device);
     if (checked != 0) return checked;
-    if (bad_range(buffer, offset, count)) return MOZE_ERR_PARAMETER;
+    if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
     int total = 0;
     const int result = count > 0 ? transfer_read(&s->device, link_steps(s), buffer + offset, count, &total) : 0;
     if (read) *read = total;
@@ -179,7 +175,7 @@ int usb_readexist(void *state, unsigned char *buffer, int offset, int length, in
     if (!s || !s->link) return DevReadExist(dev(state), buffer, offset, length, read);
     const int checked = device_check(&s->device);
     if (checked != 0) return checked;
-    if (bad_range(buffer, offset, length) || offset > length) return MOZE_ERR_PARAMETER;
+    if (bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
     int total = 0;
     const int room = length - offset;
     const int result =
@@ -194,15 +190,11 @@ int usb_control(void *state, int id, int /*value*/, const unsigned char *in, int
     if (!s) return MOZE_ERR_IO_HANDLE;
     switch (id) {
         case MOZE_USB_GET_SPECIAL:
+            return control_get_flag(static_cast<unsigned char>(s->special), out, out_size, out_length);
         case MOZE_USB_GET_READ:
-            if (!out || out_size <= 0) return MOZE_ERR_NO_BUFFER;
-            out[0] = id == MOZE_USB_GET_SPECIAL ? static_cast<unsigned char>(s->special) : s->read_enabled;
-            if (out_length) *out_length = 1;
-            return 0;
+            return control_get_flag(s->read_enabled, out, out_size, out_length);
         case MOZE_USB_SET_READ:
-            if (!in || in_length <= 0) return MOZE_ERR_PARAMETER;
-            s->read_enabled = in[0];
-            return 0;
+            return control_set_flag(&s->read_enabled, in, in_length);
         default:
             return MOZE_ERR_NOT_IMPLEMENTED;
     }
