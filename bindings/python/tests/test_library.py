@@ -1,4 +1,6 @@
 """Where the library is looked for, and what a failure says."""
+import os
+import pathlib
 import shutil
 import subprocess
 import sys
@@ -122,8 +124,20 @@ def test_the_package_copy_is_found_in_a_fresh_process(library, tmp_path):
     shutil.copytree(mozelabel.__path__[0], package, ignore=shutil.ignore_patterns("__pycache__"))
     (package / "_lib").mkdir(exist_ok=True)
     shutil.copy(library, package / "_lib" / "libmozelabel.so.1")
-    env = {"PATH": "/usr/bin:/bin", "LD_PRELOAD": __import__("os").environ.get("LD_PRELOAD", ""),
-           "ASAN_OPTIONS": __import__("os").environ.get("ASAN_OPTIONS", "")}
+    env = {"PATH": "/usr/bin:/bin", "LD_PRELOAD": os.environ.get("LD_PRELOAD", ""),
+           "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "")}
     out = subprocess.run([sys.executable, "-c", "import mozelabel; print(mozelabel.version(), mozelabel.library_path())"],
                          cwd=tmp_path, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     assert out.stdout.split() == ["1210", str(package / "_lib" / "libmozelabel.so.1")]
+
+
+def test_the_system_library_is_found_by_name_in_a_fresh_process(library, tmp_path):
+    native = tmp_path / "lib"
+    native.mkdir()
+    (native / "libmozelabel.so.1").symlink_to(os.path.realpath(library))
+    env = {"PATH": "/usr/bin:/bin", "LD_LIBRARY_PATH": str(native),
+           "PYTHONPATH": str(pathlib.Path(mozelabel.__path__[0]).parent),
+           "LD_PRELOAD": os.environ.get("LD_PRELOAD", ""), "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "")}
+    out = subprocess.run([sys.executable, "-c", "import mozelabel; print(mozelabel.version(), mozelabel.library_path())"],
+                         cwd=tmp_path, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    assert out.stdout.split() == ["1210", "libmozelabel.so.1"]
