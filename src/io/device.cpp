@@ -9,6 +9,7 @@
 #include "io/deadline.h"
 #include "io/io_module.h"
 #include "io/transfer.h"
+#include "mozelabel/moze_constants.h"
 #include "os/os.h"
 
 namespace {
@@ -110,7 +111,9 @@ int cancelable_step(moze_io_device *state, void *context, bool writing, unsigned
 // The cancelable requests of one call share one record.
 class RequestRecord {
 public:
-    RequestRecord() : error_(moze::os::file_request_create(&request_)) {}
+    RequestRecord() : error_(moze::os::file_request_create(&request_)) {
+        if (moze::os::is_out_of_memory(error_)) error_ = MOZE_ERR_NO_MEMORY;
+    }
     ~RequestRecord() {
         if (error_ == 0) moze::os::file_request_destroy(request_);
     }

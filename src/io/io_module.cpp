@@ -35,7 +35,7 @@ int io_module_init() {
     if (!g_lock) {
         os::Lock *lock = nullptr;
         const int error = os::lock_create(&lock);
-        if (error != 0) return error;
+        if (error != 0) return os::is_out_of_memory(error) ? MOZE_ERR_NO_MEMORY : error;
         g_lock = lock;
     }
     ++g_references;

@@ -4,8 +4,9 @@
 
 namespace moze {
 
-// Adds a reference to the shared lock, making it on the first one. 0, or
-// the system's code when it cannot be made (no reference is added then).
+// Adds a reference to the shared lock, making it on the first one. 0, -9
+// when memory ran out, or the system's code when it cannot be made (no
+// reference is added then).
 int io_module_init();
 // Drops a reference; the last one deletes the lock.
 void io_module_exit();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "io/backend.h"
+#include "io/guarded.h"
 #include "io/io_module.h"
 #include "io/moze_io_uri_internal.h"
 #include "mozelabel/moze_io_port.h"
@@ -107,10 +108,12 @@ int create_from_setting(moze_io_port **out, const char *setting) {
 // Runs one dispatched operation between its trace lines.
 template <typename Call>
 int traced(const char *name, Call call) {
-    trace_enter(name);
-    const int result = call();
-    trace_exit(name, result);
-    return result;
+    return guarded([&] {
+        trace_enter(name);
+        const int result = guarded(call);
+        trace_exit(name, result);
+        return result;
+    });
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ inline bool stopped(const StopFlag *stop) { return stop && stop->raised(); }
 // Sleeps ms, or less when stop is raised meanwhile. False when it was.
 bool sleep_unless_stopped(std::uint32_t ms, const StopFlag *stop);
 
+// Whether a system code says that memory ran out (ENOMEM;
+// ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY).
+bool is_out_of_memory(int code);
+
 // The thread's last system error (GetLastError / errno).
 int last_error();
 void set_last_error(int code);

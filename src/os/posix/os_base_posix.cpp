@@ -33,6 +33,8 @@ bool sleep_unless_stopped(std::uint32_t ms, const StopFlag *stop) {
     }
 }
 
+bool is_out_of_memory(int code) { return code == ENOMEM; }
+
 int last_error() { return errno; }
 void set_last_error(int code) { errno = code; }
 

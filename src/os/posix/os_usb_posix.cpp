@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace moze::os {
@@ -203,7 +204,8 @@ int usb_link_open(const char *path, UsbLink **out) {
         std::sscanf(path + sizeof kLinkPrefix - 1, "%u/%u%c", &bus, &address, &tail) != 2) {
         return usb_library_code(LIBUSB_ERROR_NOT_FOUND);
     }
-    auto *link = new UsbLink;
+    auto *link = new (std::nothrow) UsbLink;
+    if (!link) return usb_library_code(LIBUSB_ERROR_NO_MEM);
     int result = libusb_init(&link->context);
     if (result != 0) {
         link->context = nullptr;

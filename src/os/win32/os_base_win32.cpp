@@ -18,6 +18,8 @@ bool sleep_unless_stopped(std::uint32_t ms, const StopFlag *stop) {
     }
 }
 
+bool is_out_of_memory(int code) { return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY; }
+
 int last_error() { return static_cast<int>(GetLastError()); }
 void set_last_error(int code) { SetLastError(static_cast<DWORD>(code)); }
 
