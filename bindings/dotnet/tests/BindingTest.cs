@@ -499,12 +499,14 @@ static class BindingTest
             Throws<HandleException>(() => call(port), "call");
     }
 
-    static bool AnsweredWithin(string setting, double seconds)
+    /// <summary>Whether a second printer gets the status answered: the virtual
+    /// printer serves one connection after another, so one never closed keeps
+    /// it busy past the read's 2 s limit.</summary>
+    static bool Answered(string setting)
     {
         using (var p = new LabelPrinter("ML-310"))
         {
             p.Open(setting);
-            var watch = Stopwatch.StartNew();
             try
             {
                 p.Status();
@@ -513,7 +515,7 @@ static class BindingTest
             {
                 return false;
             }
-            return watch.Elapsed.TotalSeconds < seconds;
+            return true;
         }
     }
 
@@ -533,17 +535,17 @@ static class BindingTest
                 p.Open(vp.Setting);
                 p.Status();
             }
-            True(AnsweredWithin(vp.Setting, 1.5), "after Dispose");
+            True(Answered(vp.Setting), "after Dispose");
             Abandon(vp.Setting);
             GC.Collect();
             GC.WaitForPendingFinalizers();
-            True(AnsweredWithin(vp.Setting, 1.5), "after the finalizer");
+            True(Answered(vp.Setting), "after the finalizer");
             // The check can fail: a live printer keeps the far end busy.
             using (var held = new LabelPrinter("ML-310"))
             {
                 held.Open(vp.Setting);
                 held.Status();
-                True(!AnsweredWithin(vp.Setting, 1.5), "while another connection is open");
+                True(!Answered(vp.Setting), "while another connection is open");
             }
         }
     }

@@ -10,24 +10,23 @@ import mozelabel
 from mozelabel import ResultCode
 
 
-def status_within(setting: str, seconds: float) -> bool:
-    """Whether a second printer gets the status answered in time. The virtual
-    printer serves one connection after another, so a connection that was
-    never closed keeps it busy for its 10 s idle limit."""
+def status_answered(setting: str) -> bool:
+    """Whether a second printer gets the status answered. The virtual printer
+    serves one connection after another, so a connection that was never
+    closed keeps it busy past the read's 2 s limit (for 10 s)."""
     with mozelabel.Printer("ML-310", setting=setting) as p:
-        start = time.monotonic()
         try:
             p.status()
         except mozelabel.PortTimeoutError:
             return False
-        return time.monotonic() - start < seconds
+        return True
 
 
 def test_the_context_manager_closes_the_connection(vprinter):
     with mozelabel.Printer("ML-310", setting=vprinter.setting) as p:
         assert p.status() == 0
     assert p.destroyed and p.handle is None
-    assert status_within(vprinter.setting, 1.5)
+    assert status_answered(vprinter.setting)
 
 
 def test_a_printer_that_is_dropped_closes_the_connection(vprinter):
@@ -35,7 +34,7 @@ def test_a_printer_that_is_dropped_closes_the_connection(vprinter):
     assert p.status() == 0
     del p
     gc.collect()
-    assert status_within(vprinter.setting, 1.5)
+    assert status_answered(vprinter.setting)
 
 
 def test_a_printer_left_open_holds_the_connection(vprinter):
@@ -43,7 +42,7 @@ def test_a_printer_left_open_holds_the_connection(vprinter):
     p = mozelabel.Printer("ML-310", setting=vprinter.setting)
     try:
         assert p.status() == 0
-        assert not status_within(vprinter.setting, 1.5)
+        assert not status_answered(vprinter.setting)
     finally:
         p.destroy()
 
