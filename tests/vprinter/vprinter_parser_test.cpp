@@ -292,6 +292,24 @@ TEST(VprinterLog, OneLinePerLabelWithWhatArrivedAndWhatWasIgnored) {
     EXPECT_NE(line.find("\"DENSITY 99\": density is 0 to 15"), std::string::npos) << line;
 }
 
+// A sender of nothing but junk cannot make the printer's notes grow without
+// bound: the label's line lists the first notes and counts the rest.
+TEST(VprinterLog, IgnoredNotesAreBounded) {
+    ScratchDir dir;
+    VirtualPrinter p(vp_test::options_in(dir.path()));
+    std::string junk;
+    for (int i = 0; i < 5000; ++i) junk += "FROB " + std::to_string(i) + "\r\n";
+    send_bytes(p, "SIZE 30mm,20mm\r\nCLS\r\n" + junk + "PRINT 1\r\n");
+    ASSERT_EQ(p.files().size(), 1u);
+    const std::vector<std::string> log = p.log();
+    const auto label = std::find_if(log.begin(), log.end(),
+                                    [](const std::string &l) { return l.rfind("label 1:", 0) == 0; });
+    ASSERT_NE(label, log.end());
+    EXPECT_NE(label->find("\"FROB 63\": unknown command; and 4936 more"), std::string::npos) << *label;
+    EXPECT_EQ(label->find("FROB 64\""), std::string::npos);
+    EXPECT_LT(label->size(), 4096u);
+}
+
 TEST(VprinterServer, AnswersOverLoopbackAndServesConnectionsInTurn) {
     ScratchDir dir;
     moze_vp::Options o = vp_test::options_in(dir.path());

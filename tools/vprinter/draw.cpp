@@ -39,7 +39,7 @@ static void wrap_block(PrinterState &p, const Placement &where, const TextStyle 
         while (i < cps.size() && cps[i] == ' ') ++i;
         if (i >= cps.size()) break;
         if (v + line_h > h) {
-            p.ignored.push_back("BLOCK text beyond its height: \"" + shown(content.substr(std::min(i, content.size()))) + "\"");
+            p.note_ignored("BLOCK text beyond its height: \"" + shown(content.substr(std::min(i, content.size()))) + "\"");
             break;
         }
         size_t end = i, fit = i;
@@ -109,7 +109,7 @@ static bool mark_undrawn(PrinterState &p, Call &c, const char *command, const Pl
     rec.marked = true;
     rec.note = c.why;
     p.symbols.push_back(rec);
-    p.ignored.push_back(std::string(command) + " not drawn, a marked box in its place: " + c.why);
+    p.note_ignored(std::string(command) + " not drawn, a marked box in its place: " + c.why);
     return true;
 }
 
@@ -227,7 +227,7 @@ bool draw_pdf417(PrinterState &p, Call &c) {
     const std::string unknown = pdf417_options(rec, trim(rest.substr(0, quote)));
     if (!draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why)) return mark_undrawn(p, c, "PDF417", rec.where, w, h);
     if (!unknown.empty()) rec.note += (rec.note.empty() ? "" : "; ") + ("options not understood: " + unknown);
-    if (!rec.note.empty()) p.ignored.push_back("PDF417: " + rec.note);
+    if (!rec.note.empty()) p.note_ignored("PDF417: " + rec.note);
     p.symbols.push_back(rec);
     return true;
 }
@@ -272,7 +272,7 @@ bool start_bitmap(PrinterState &p, Call &c) {
     p.raster_mode = mode;
     p.raster_total = static_cast<uint64_t>(wb) * static_cast<uint64_t>(h);
     p.raster_done = 0;
-    if (mode < 0 || mode > 2) p.ignored.push_back("BITMAP mode " + std::to_string(mode) + " unknown, raster skipped");
+    if (mode < 0 || mode > 2) p.note_ignored("BITMAP mode " + std::to_string(mode) + " unknown, raster skipped");
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,7 +32,19 @@ void PrinterState::log(const std::string &text) {
 }
 
 void PrinterState::ignore(const std::string &what, const std::string &why) {
-    ignored.push_back("\"" + shown(what) + "\": " + why);
+    note_ignored("\"" + shown(what) + "\": " + why);
+}
+
+void PrinterState::note_ignored(std::string note) {
+    if (ignored.size() < kMaxIgnoredNotes)
+        ignored.push_back(std::move(note));
+    else
+        ++ignored_more;
+}
+
+void PrinterState::clear_ignored() {
+    ignored.clear();
+    ignored_more = 0;
 }
 
 std::string PrinterState::tally() const {
@@ -46,6 +59,7 @@ std::string PrinterState::tally() const {
 std::string PrinterState::ignored_text() const {
     std::string out;
     for (const std::string &i : ignored) out += (out.empty() ? "" : "; ") + i;
+    if (ignored_more > 0) out += "; and " + std::to_string(ignored_more) + " more";
     return out;
 }
 
@@ -141,14 +155,14 @@ void VirtualPrinter::end_connection() {
         } else if (!p.line.empty() || p.overlong) {
             cut = "line cut off: \"" + shown(p.line) + "\"";
         }
-        if (!cut.empty()) p.ignored.push_back(cut);
+        if (!cut.empty()) p.note_ignored(cut);
         std::string text = "connection " + std::to_string(p.connection) + " closed after " +
                            std::to_string(p.bytes) + " bytes";
         if (!p.arrived.empty()) text += "; since the last label: " + p.tally();
         if (!p.ignored.empty()) text += "; ignored: " + p.ignored_text();
         p.log(text);
         p.arrived.clear();
-        p.ignored.clear();
+        p.clear_ignored();
         p.line.clear();
         p.overlong = false;
         p.in_raster = false;
@@ -255,7 +269,7 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
         log(what + std::to_string(wanted - count) +
             " images not written (at most " + std::to_string(options.max_images_per_print) + " per PRINT)");
     arrived.clear();
-    ignored.clear();
+    clear_ignored();
     return true;
 }
 

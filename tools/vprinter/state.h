@@ -17,6 +17,8 @@
 
 namespace moze_vp {
 
+constexpr size_t kMaxIgnoredNotes = 64;
+
 struct PrinterState {
     explicit PrinterState(const Options &o) : options(o), fonts(o.font_dir, o.fallback_font) {}
 
@@ -51,10 +53,15 @@ struct PrinterState {
 
     // What arrived since the last label, for its log line.
     std::map<std::string, int> arrived;
-    std::vector<std::string> ignored;
+    std::vector<std::string> ignored;  // at most kMaxIgnoredNotes
+    int64_t ignored_more = 0;          // notes beyond those, counted only
 
     void log(const std::string &text);
     void ignore(const std::string &what, const std::string &why);
+    // Notes what was ignored until the next label; a sender that sends
+    // nothing but junk makes the list no longer than kMaxIgnoredNotes.
+    void note_ignored(std::string note);
+    void clear_ignored();
     std::string tally() const;
     std::string ignored_text() const;
     // "no glyph for N characters: U+4E2D x2, ..." for the label's log line.
