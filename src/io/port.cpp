@@ -105,7 +105,7 @@ int create_from_setting(moze_io_port **out, const char *setting) {
     return 0;
 }
 
-// Runs one dispatched operation between its trace lines.
+// Runs one operation between its trace lines.
 template <typename Call>
 int traced(const char *name, Call call) {
     return guarded([&] {
@@ -116,10 +116,40 @@ int traced(const char *name, Call call) {
     });
 }
 
+// One of the twelve operations: checks the port, sets *clear (an out
+// count, when given) to 0, and returns what the backend's operation in the
+// slot returns. The caller's out count is untouched for an invalid port.
+template <typename Slot, typename... Args>
+int dispatch(const char *name, moze_io_port *port, int *clear, Slot moze_io_backend::*slot, Args... args) {
+    return traced(name, [&] {
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
+        if (clear) *clear = 0;
+        return (port->backend->*slot)(port->backend->state, args...);
+    });
+}
+
+// Write and read: as dispatch, with the backend's count handed out only
+// at the end, and the bytes moved written to the trace.
+template <typename Slot, typename Byte>
+int transfer(const char *name, moze_io_port *port, Slot moze_io_backend::*slot, Byte *buffer, int offset, int count,
+             int *moved_out) {
+    return traced(name, [&] {
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
+        if (moved_out) *moved_out = 0;
+        int moved = 0;
+        const int result = (port->backend->*slot)(port->backend->state, buffer, offset, count, &moved);
+        if (moved_out) *moved_out = moved;
+        if (buffer && offset >= 0 && moved > 0) trace_dump(buffer + offset, moved);
+        return result;
+    });
+}
+
 }  // namespace
 }  // namespace moze
 
+using moze::dispatch;
 using moze::traced;
+using moze::transfer;
 using moze::valid;
 
 MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting) {
@@ -167,99 +197,48 @@ MOZE_API(int) moze_io_port_destroy(moze_io_port *port) {
 }
 
 MOZE_API(int) moze_io_set_uri(moze_io_port *port, const char *uri) {
-    return traced("moze_io_set_uri", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        return port->backend->set_uri(port->backend->state, uri);
-    });
+    return dispatch("moze_io_set_uri", port, nullptr, &moze_io_backend::set_uri, uri);
 }
 
 MOZE_API(int) moze_io_get_uri(moze_io_port *port, char *buffer, int size, int *length) {
-    return traced("moze_io_get_uri", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        return port->backend->get_uri(port->backend->state, buffer, size, length);
-    });
+    return dispatch("moze_io_get_uri", port, nullptr, &moze_io_backend::get_uri, buffer, size, length);
 }
 
-MOZE_API(int) moze_io_open(moze_io_port *port) {
-    return traced("moze_io_open", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        return port->backend->open(port->backend->state);
-    });
-}
+MOZE_API(int) moze_io_open(moze_io_port *port) { return dispatch("moze_io_open", port, nullptr, &moze_io_backend::open); }
 
 MOZE_API(int) moze_io_close(moze_io_port *port) {
-    return traced("moze_io_close", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        return port->backend->close(port->backend->state);
-    });
+    return dispatch("moze_io_close", port, nullptr, &moze_io_backend::close);
 }
 
-MOZE_API(int) moze_io_kill(moze_io_port *port) {
-    return traced("moze_io_kill", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        return port->backend->kill(port->backend->state);
-    });
-}
+MOZE_API(int) moze_io_kill(moze_io_port *port) { return dispatch("moze_io_kill", port, nullptr, &moze_io_backend::kill); }
 
 MOZE_API(int) moze_io_flush(moze_io_port *port) {
-    return traced("moze_io_flush", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        return port->backend->flush(port->backend->state);
-    });
+    return dispatch("moze_io_flush", port, nullptr, &moze_io_backend::flush);
 }
 
 MOZE_API(int) moze_io_set_timeout(moze_io_port *port, moze_io_timeout timeouts) {
-    return traced("moze_io_set_timeout", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        return port->backend->set_timeout(port->backend->state, timeouts);
-    });
+    return dispatch("moze_io_set_timeout", port, nullptr, &moze_io_backend::set_timeout, timeouts);
 }
 
 MOZE_API(int) moze_io_get_timeout(moze_io_port *port, moze_io_timeout *timeouts) {
-    return traced("moze_io_get_timeout", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        return port->backend->get_timeout(port->backend->state, timeouts);
-    });
+    return dispatch("moze_io_get_timeout", port, nullptr, &moze_io_backend::get_timeout, timeouts);
 }
 
 MOZE_API(int) moze_io_write(moze_io_port *port, const unsigned char *buffer, int offset, int count,
                             int *written) {
-    return traced("moze_io_write", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        if (written) *written = 0;
-        int moved = 0;
-        const int result = port->backend->write(port->backend->state, buffer, offset, count, &moved);
-        if (written) *written = moved;
-        if (buffer && offset >= 0 && moved > 0) moze::trace_dump(buffer + offset, moved);
-        return result;
-    });
+    return transfer("moze_io_write", port, &moze_io_backend::write, buffer, offset, count, written);
 }
 
 MOZE_API(int) moze_io_read(moze_io_port *port, unsigned char *buffer, int offset, int count, int *read) {
-    return traced("moze_io_read", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        if (read) *read = 0;
-        int moved = 0;
-        const int result = port->backend->read(port->backend->state, buffer, offset, count, &moved);
-        if (read) *read = moved;
-        if (buffer && offset >= 0 && moved > 0) moze::trace_dump(buffer + offset, moved);
-        return result;
-    });
+    return transfer("moze_io_read", port, &moze_io_backend::read, buffer, offset, count, read);
 }
 
 MOZE_API(int) moze_io_readexist(moze_io_port *port, unsigned char *buffer, int offset, int length, int *read) {
-    return traced("moze_io_readexist", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        if (read) *read = 0;
-        return port->backend->readexist(port->backend->state, buffer, offset, length, read);
-    });
+    return dispatch("moze_io_readexist", port, read, &moze_io_backend::readexist, buffer, offset, length, read);
 }
 
 MOZE_API(int) moze_io_control(moze_io_port *port, int id, int value, const unsigned char *in, int in_length,
                               unsigned char *out, int out_size, int *out_length) {
-    return traced("moze_io_control", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
-        if (out_length) *out_length = 0;
-        return port->backend->control(port->backend->state, id, value, in, in_length, out, out_size, out_length);
-    });
+    return dispatch("moze_io_control", port, out_length, &moze_io_backend::control, id, value, in, in_length, out,
+                    out_size, out_length);
 }
