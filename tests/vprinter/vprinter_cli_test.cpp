@@ -9,7 +9,8 @@ namespace {
 using namespace vp_test;
 
 // The demo lays its label out from the resolution: the same label, read
-// back the same way, at the default 203 dpi, at 300 dpi and at a 406 dpi model.
+// back the same way, at the default 203 dpi, at 300 dpi, at a 406 dpi model
+// and at the highest resolution.
 TEST(VprinterCli, DemoPrintsARecognisableLabelAtEveryResolution) {
     ASSERT_FALSE(cli().empty()) << "MOZE_CLI names the tool";
     struct Case {
@@ -20,6 +21,7 @@ TEST(VprinterCli, DemoPrintsARecognisableLabelAtEveryResolution) {
         {"", 559, 400, 1.0},
         {" --dpi 300", 827, 591, 300 / 203.0},
         {" --model=ML-2100", 1119, 799, 406 / 203.0},
+        {" --dpi=600", 1654, 1181, 600 / 203.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);

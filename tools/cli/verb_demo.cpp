@@ -81,7 +81,9 @@ int print_sample(Printer *p, const Layout &l) {
              return KVAD_BarCode(h, l.d(300), l.d(124), 9, l.d(70), 1, 0, l.d(2), l.d(2), "590123412345");
          }},
         {"QR code", [](Printer *h, const Layout &l) {
-             return KVAD_QrCode(h, l.d(24), l.d(236), 1, l.d(4), 0, 0, 1, 7, "\"https://example.com/mozelabel\"");
+             // The cell is 10 dots at most.
+             return KVAD_QrCode(h, l.d(24), l.d(236), 1, std::min(10, l.d(4)), 0, 0, 1, 7,
+                                "\"https://example.com/mozelabel\"");
          }},
         {"PDF417", [](Printer *h, const Layout &l) {
              return KVAD_PDF417(h, l.d(160), l.d(236), l.d(240), l.d(144), 0, "E2", "mozelabel PDF417 demo label");
