@@ -67,9 +67,13 @@ MOZE_API(int) PrinterDestroy(Printer *handle);
  *
  * @param[in] handle   the printer
  * @param[in] setting  for example "NET,192.168.1.100", "COM1,9600", "LPT1",
- *                     "FILE,label.prn" or a moze: URI
+ *                     "FILE,label.prn" or a moze: URI. A network port is a
+ *                     decimal 1 to 65535 and its address an IPv4 address or
+ *                     a host name, looked up when the port connects.
  * @return 0; -6; the port creator's code (the printer is then left without
- *         a port); or the open's code (the port stays, not open).
+ *         a port: -301 for a bad port number, -353 for an address that is
+ *         neither); or the open's code (the port stays, not open; -354 when
+ *         a host name does not resolve).
  */
 MOZE_API(int) PortOpen(Printer *handle, const char *setting);
 
@@ -78,6 +82,9 @@ MOZE_API(int) PortOpen(Printer *handle, const char *setting);
  *
  * @param[in] handle  the printer
  * @return 0; -6; -309 when no port is open.
+ * @warning Bytes a failed send left queued are not sent by the close (0 is
+ *          returned all the same); GetPendingBytes() tells how many there
+ *          are and SendPending() sends them.
  */
 MOZE_API(int) PortClose(Printer *handle);
 

@@ -113,6 +113,7 @@ TEST(VprinterCli, UriSaysWhichPartOfANetworkSettingIsWrong) {
         {"NET,,9100", 1, "ip (field 2) '' refused"},
         {"moze:/dev/bus/NET/DEVICE?ip=10.0.0.5+port=0x238C", 1, "port '0x238C' refused"},
         {"moze:/dev/bus/NET/DEVICE?ip=10.0.0+port=9100", 1, "ip '10.0.0' refused"},
+        {"moze:/dev/bus/NET/DEVICE?port=9100", 1, "no ip option, a network port needs an address: -301"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting);

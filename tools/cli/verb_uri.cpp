@@ -32,7 +32,10 @@ int check_network(const moze_io_uri &uri, bool from_setting) {
     if (!uri.bus || std::strcmp(uri.bus, "NET") != 0) return 0;
     const char *ip = moze_io_uri_get_option(&uri, "ip");
     const char *port = moze_io_uri_get_option(&uri, "port");
-    if (!ip) return 0;  // reported by the port creator as a missing address
+    if (!ip) {
+        print_failure("mozelabel uri: no ip option, a network port needs an address", MOZE_ERR_IO_SETTING);
+        return MOZE_ERR_IO_SETTING;
+    }
     const char *bad = nullptr;
     const int code = moze::net_check_options(ip, port, &bad);
     if (code == 0) return 0;
