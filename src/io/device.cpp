@@ -157,6 +157,7 @@ void DevInit(moze_io_device *state, unsigned char kind) {
     state->create = false;
     state->active_request = nullptr;
     state->active_thread = moze::os::kNoThread;
+    state->own_step = nullptr;
 }
 
 int moze::device_check(const moze_io_device *state) {
@@ -314,7 +315,9 @@ int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int
     int total = 0;
     int result = 0;
     if (count > 0) {
-        if (state->overlapped) {
+        if (state->own_step) {
+            result = moze::transfer_write(state, *state->own_step, position, count, &total);
+        } else if (state->overlapped) {
             const RequestRecord request;
             result = request.error();
             if (result == 0) {
@@ -388,7 +391,9 @@ int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count,
     int result = 0;
     if (count > 0) {
         unsigned char *position = buffer + offset;
-        if (state->overlapped) {
+        if (state->own_step) {
+            result = moze::transfer_read(state, *state->own_step, position, count, &received);
+        } else if (state->overlapped) {
             const RequestRecord request;
             result = request.error();
             if (result == 0) {
@@ -417,7 +422,9 @@ int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int l
     int result = 0;
     if (room > 0) {
         unsigned char *position = buffer + offset;
-        if (state->overlapped) {
+        if (state->own_step) {
+            result = moze::transfer_read_exist(state, *state->own_step, position, room, kReadExistWaitMs, &received);
+        } else if (state->overlapped) {
             const RequestRecord request;
             result = request.error();
             if (result == 0) {

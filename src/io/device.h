@@ -26,6 +26,10 @@ enum DeviceKind : unsigned char {
     kDeviceUsb = 2,
 };
 
+namespace moze {
+struct TransferStep;
+}  // namespace moze
+
 // The timeouts a device starts with: read interval 10, read 5 per byte +
 // 2000, write 10 per byte + 2000, open 2000 ms.
 constexpr moze_io_timeout kDeviceTimeouts = {10, 5, 2000, 10, 2000, 2000};
@@ -53,6 +57,10 @@ struct moze_io_device {
     moze::os::ThreadRef active_thread;
     // Raised with killed; every wait of a transfer ends when it is.
     moze::os::StopFlag stop;
+    // The way of moving bytes that the backend puts in place of the
+    // file's while the device is open through it (a USB interface reached
+    // through a USB library), or null.
+    const moze::TransferStep *own_step;
 };
 
 // Sets every field to its default, with the given kind; overlapped and

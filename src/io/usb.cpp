@@ -3,8 +3,9 @@
 // then moves data over it. An interface path that is a device file (every
 // one on Windows) goes through the device-file layer in its cancelable
 // mode; one that the platform reaches through a USB library (libusb on
-// Linux) goes through a claimed interface's bulk endpoints, under the same
-// chunk, budget, read-limit and kill rules.
+// Linux) goes through the same layer with a step of its own: bulk
+// transfers on a claimed interface, under the same chunk, budget,
+// read-limit and kill rules.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kFieldSize = MOZE_URI_SIZE;
 constexpr int kMaxPathLength = 254;
-constexpr std::uint32_t kReadExistWaitMs = 100;
 
 struct UsbState {
     moze_io_device device;
@@ -34,6 +34,7 @@ struct UsbState {
     char portnum[kFieldSize];      // kept; it selects nothing
     unsigned char read_enabled;    // gate for reads from the special device
     os::UsbLink *link;             // while open through the USB library
+    TransferStep link_step;        // the device's own step while link is set
 };
 
 UsbState *usb(void *state) { return static_cast<UsbState *>(state); }
@@ -67,6 +68,17 @@ int usb_get_uri(void *state, char *buffer, int size, int *length) {
     return device_get_uri(dev(state), buffer, size, length);
 }
 
+// One bulk transfer on the claimed interface. A kill cancels it through the
+// link (usb_kill); a transfer cut off by its wait is late.
+int link_step(moze_io_device *device, void *context, bool writing, unsigned char *data, int length,
+              std::uint32_t wait_ms, int *moved, bool *late) {
+    bool cancelled = false;
+    const int result = os::usb_link_transfer(static_cast<os::UsbLink *>(context), writing, data, length,
+                                             std::min<std::uint32_t>(wait_ms, 0x7FFFFFFF), moved, &cancelled);
+    *late = cancelled && !DevIsKilled(device);
+    return result;
+}
+
 // Chooses the device and stores its path. A failed search leaves the path.
 int search(UsbState *s) {
     os::set_last_error(0);
@@ -98,6 +110,9 @@ int usb_open(void *state) {
     if (result != 0) return result;
     io_lock();
     s->link = link;
+    // The device-file layer's transfers go through the link from now on.
+    s->link_step = TransferStep{link_step, link, false};
+    s->device.own_step = &s->link_step;
     // A port killed before this open stays killed for the new link too.
     if (s->device.killed) os::usb_link_cancel(link);
     io_unlock();
@@ -111,6 +126,7 @@ int usb_close(void *state) {
         io_lock();
         os::UsbLink *link = s->link;
         s->link = nullptr;
+        s->device.own_step = nullptr;
         io_unlock();
         os::usb_link_close(link);
         s->device.opened = false;
@@ -129,59 +145,17 @@ int usb_kill(void *state) {
     return 0;
 }
 
-// One bulk transfer on the claimed interface. A kill cancels it through the
-// link (usb_kill); a transfer cut off by its wait is late.
-int link_step(moze_io_device *device, void *context, bool writing, unsigned char *data, int length,
-              std::uint32_t wait_ms, int *moved, bool *late) {
-    bool cancelled = false;
-    const int result = os::usb_link_transfer(static_cast<os::UsbLink *>(context), writing, data, length,
-                                             std::min<std::uint32_t>(wait_ms, 0x7FFFFFFF), moved, &cancelled);
-    *late = cancelled && !DevIsKilled(device);
-    return result;
-}
-
-TransferStep link_steps(UsbState *s) { return TransferStep{link_step, s->link, false}; }
-
-int usb_write(void *state, const unsigned char *buffer, int offset, int count, int *written) {
-    UsbState *s = usb(state);
-    if (!s || !s->link) return DevWrite(dev(state), buffer, offset, count, written);
-    const int checked = device_check(&s->device);
-    if (checked != 0) return checked;
-    if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
-    int total = 0;
-    const int result = count > 0 ? transfer_write(&s->device, link_steps(s), buffer + offset, count, &total) : 0;
-    if (written) *written = total;
-    return result;
-}
-
+// Reads from the special device can be switched off (control id 6).
 bool gated(const UsbState *s) { return s && s->special && s->read_enabled == 0; }
 
 int usb_read(void *state, unsigned char *buffer, int offset, int count, int *read) {
-    UsbState *s = usb(state);
-    if (gated(s)) return MOZE_ERR_NOT_IMPLEMENTED;
-    if (!s || !s->link) return DevRead(dev(state), buffer, offset, count, read);
-    const int checked = device_check(&s->device);
-    if (checked != 0) return checked;
-    if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
-    int total = 0;
-    const int result = count > 0 ? transfer_read(&s->device, link_steps(s), buffer + offset, count, &total) : 0;
-    if (read) *read = total;
-    return result;
+    if (gated(usb(state))) return MOZE_ERR_NOT_IMPLEMENTED;
+    return DevRead(dev(state), buffer, offset, count, read);
 }
 
 int usb_readexist(void *state, unsigned char *buffer, int offset, int length, int *read) {
-    UsbState *s = usb(state);
-    if (gated(s)) return MOZE_ERR_NOT_IMPLEMENTED;
-    if (!s || !s->link) return DevReadExist(dev(state), buffer, offset, length, read);
-    const int checked = device_check(&s->device);
-    if (checked != 0) return checked;
-    if (bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
-    int total = 0;
-    const int room = length - offset;
-    const int result =
-        room > 0 ? transfer_read_exist(&s->device, link_steps(s), buffer + offset, room, kReadExistWaitMs, &total) : 0;
-    if (read) *read = total;
-    return result;
+    if (gated(usb(state))) return MOZE_ERR_NOT_IMPLEMENTED;
+    return DevReadExist(dev(state), buffer, offset, length, read);
 }
 
 int usb_control(void *state, int id, int /*value*/, const unsigned char *in, int in_length, unsigned char *out,
@@ -222,7 +196,6 @@ int usb_create(moze_io_backend **out) {
     slots.open = usb_open;
     slots.close = usb_close;
     slots.kill = usb_kill;
-    slots.write = usb_write;
     slots.read = usb_read;
     slots.readexist = usb_readexist;
     slots.control = usb_control;
