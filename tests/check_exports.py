@@ -2,7 +2,9 @@
 """Compares a built library's export table with the functions the public
 headers declare: nothing missing, nothing decorated, nothing extra. For a
 Windows DLL it also checks the machine type and that only system DLLs are
-imported, and that no name applications already use has gone."""
+imported, and that no name applications already use has gone. With --tool
+it checks a program instead: it must take the library's functions from the
+shared library, not carry copies of them."""
 import argparse
 import glob
 import os
@@ -79,16 +81,68 @@ def dll_info(objdump, path):
     return exports, imports, fmt
 
 
+def defined_names(nm, path, arch):
+    names = set()
+    for line in run([nm, "--defined-only", path]).splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[1] in "TtDdBbRr":
+            name = parts[2]
+            if arch == "i686" and name.startswith("_"):
+                name = name[1:]
+            names.add(name)
+    return names
+
+
+def imported_from(text, dll):
+    """The names a PE file imports from dll, from objdump -p."""
+    names, inside = set(), False
+    for line in text.splitlines():
+        m = re.match(r"\s*DLL Name:\s*(\S+)", line)
+        if m:
+            inside = m.group(1).lower() == dll
+            continue
+        m = re.match(r"\s*[0-9a-f]+\s+\d+\s+(\S+)", line)
+        if inside and m:
+            names.add(m.group(1))
+    return names
+
+
+def check_tool(args, declared):
+    failures = []
+    text = run([args.objdump, "-p", args.tool])
+    # A MinGW program's call stubs for imported functions are defined in it.
+    stubs = set() if args.arch == "linux" else imported_from(text, "mozelabel.dll")
+    for name in sorted((declared & defined_names(args.nm, args.tool, args.arch)) - stubs):
+        failures.append(f"the program defines the library function {name}")
+    if args.arch == "linux":
+        needed = re.findall(r"^\s*NEEDED\s+(\S+)", text, re.M)
+        if not any(n.startswith("libmozelabel.so") for n in needed):
+            failures.append(f"does not load libmozelabel.so: {needed}")
+    else:
+        exported, imports, _ = dll_info(args.objdump, args.tool)
+        for name in sorted(exported):
+            failures.append(f"the program exports {name}")
+        if "mozelabel.dll" not in imports:
+            failures.append(f"does not import mozelabel.dll: {sorted(imports)}")
+    for f in failures:
+        print(f)
+    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+    return 1 if failures else 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--headers", required=True)
-    ap.add_argument("--library", required=True)
+    ap.add_argument("--library")
     ap.add_argument("--objdump", default="objdump")
     ap.add_argument("--nm", default="nm")
     ap.add_argument("--arch", required=True)
+    ap.add_argument("--tool", help="a program that links the library")
     args = ap.parse_args()
 
     declared = declared_names(args.headers)
+    if args.tool:
+        return check_tool(args, declared)
     failures = []
     if args.arch == "linux":
         exported = so_exports(args.nm, args.library)

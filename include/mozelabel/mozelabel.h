@@ -5,6 +5,7 @@
 #ifndef MOZELABEL_MOZELABEL_H
 #define MOZELABEL_MOZELABEL_H
 
+#include "moze_version.h"
 #include "moze_api.h"
 #include "moze_constants.h"
 #include "moze_error.h"

@@ -7,19 +7,6 @@
 #include "mozelabel/moze_io_usb.h"
 #include "os/os.h"
 
-namespace moze {
-namespace {
-
-UsbCalls g_calls = {os::usb_enumerate};
-
-}  // namespace
-
-UsbCalls &usb_calls() { return g_calls; }
-
-int usb_enumerate_devices(os::UsbEnumeration *out) { return g_calls.enumerate(out); }
-
-}  // namespace moze
-
 MOZE_API(int) moze_io_list_usb(char *buffer, int size, int *length, int /*reserved*/) {
     return moze::guarded([&] {
         moze::os::set_last_error(0);

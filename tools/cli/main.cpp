@@ -4,10 +4,6 @@
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
-#ifndef MOZELABEL_VERSION_STRING
-#define MOZELABEL_VERSION_STRING MOZE_CLI_VERSION
-#endif
-
 namespace moze_cli {
 namespace {
 
