@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Debian package: its files against deb-contents.txt, its runtime
+# dependencies and udev steps, and an application built against it
+# unpacked (dpkg-deb -x), with pkg-config and with find_package.
+# Arguments: the .deb, a work folder.
+set -euo pipefail
+deb=$(realpath "$1")
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+{
+  grep -v '^#' "$here/deb-contents.txt" | sed "s|MULTIARCH|$multiarch|"
+  (cd "$top/include" && ls mozelabel/*.h | sed 's|^|/usr/include/|')
+} | sort >"$work/expected"
+# File and link names only (a link's target follows " -> ").
+dpkg-deb -c "$deb" | grep -v '^d' | sed -e 's/ -> .*//' -e 's/.* \.\//\//' | sort >"$work/actual"
+if ! diff -u "$work/expected" "$work/actual" >"$work/diff"; then
+  fail "package contents differ from the list (- expected, + found):"
+  grep '^[-+][^-+]' "$work/diff" || true
+fi
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libusb-1.0-0 libcups2 libpng16-16 libjpeg62-turbo; do
+  grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst postrm; do
+  [ -x "$work/control/$script" ] || { fail "no $script"; continue; }
+  grep -q 'udevadm control --reload-rules' "$work/control/$script" || fail "$script does not reload udev"
+  sh -n "$work/control/$script" || fail "$script is not valid sh"
+done
+grep -q ldconfig "$work/control/triggers" 2>/dev/null || fail "no ldconfig trigger"
+
+# An application built against the unpacked package.
+dpkg-deb -x "$deb" "$work/root"
+libdir=$work/root/usr/lib/$multiarch
+export LD_LIBRARY_PATH=$libdir
+cc -Wall -Werror -o "$work/pc-consumer" "$top/tests/install/consumer/main.c" \
+  $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs mozelabel)
+"$work/pc-consumer" >/dev/null || fail "the pkg-config build does not run"
+cmake -S "$top/tests/install/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$work/root/usr" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+"$work/cmake/consumer" >/dev/null || fail "the find_package build does not run"
+cmake -S "$top/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$work/root/usr" >/dev/null
+cmake --build "$work/examples" >/dev/null
+(cd "$work/examples" && ./print_label >/dev/null) && cmp -s "$here/print_label.expected" "$work/examples/label.prn" \
+  || fail "examples/print_label built against the package wrote other bytes"
+tool_version=$(env -u LD_LIBRARY_PATH "$work/root/usr/bin/mozelabel" --version)
+[ "$tool_version" = "mozelabel $(dpkg-deb -f "$deb" Version) (command interface 1210)" ] \
+  || fail "mozelabel --version does not give the package's version"
+if [ "$failed" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi
+[ "$failed" -eq 0 ]

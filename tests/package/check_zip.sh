@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The Windows SDK zip holds the files of zip-contents.txt and every public
+# header, nothing else; each DLL, program and import library is built for
+# its folder's machine, and each .def names exactly the declared functions.
+# Arguments: the zip, a work folder.
+set -euo pipefail
+zip=$(realpath "$1")
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+name=$(basename "$zip" .zip)
+header=$top/include/mozelabel/moze_version.h
+version=$(for p in MAJOR MINOR PATCH; do sed -n "s/^#define MOZELABEL_VERSION_$p \([0-9]*\).*/\1/p" "$header"; done | paste -sd.)
+failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+{
+  grep -v '^#' "$here/zip-contents.txt"
+  (cd "$top/include" && ls mozelabel/*.h | sed 's|^|include/|')
+} | sort >"$work/expected"
+unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/listed"
+sed -n "s|^$name/||p" "$work/listed" >"$work/actual"
+[ "$(wc -l <"$work/actual")" -eq "$(wc -l <"$work/listed")" ] || fail "files outside the folder $name/"
+if ! diff -u "$work/expected" "$work/actual" >"$work/diff"; then
+  fail "zip contents differ from the list (- expected, + found):"
+  grep '^[-+][^-+]' "$work/diff" || true
+fi
+
+unzip -q "$zip" -d "$work/unpacked"
+sdk=$work/unpacked/$name
+declared=$(grep -ho '^MOZE_API([^)]*)[[:space:]]*[A-Za-z_][A-Za-z0-9_]*' "$top"/include/mozelabel/*.h \
+  | sed 's/.*[[:space:])]//' | sort)
+for pair in x86:pei-i386:i386 x64:pei-x86-64:x86-64; do
+  IFS=: read -r arch format machine <<<"$pair"
+  for f in mozelabel.dll mozelabel.exe; do
+    objdump -f "$sdk/$arch/$f" 2>/dev/null | grep "file format $format" >/dev/null || fail "$arch/$f is not $format"
+  done
+  llvm-objdump -a "$sdk/$arch/mozelabel.lib" | grep "file format coff-$machine" >/dev/null \
+    || fail "$arch/mozelabel.lib is not coff-$machine"
+  resource_version=$(strings -el "$sdk/$arch/mozelabel.dll" | grep -A1 -x FileVersion | sed -n 2p)
+  [ "mozelabel-$resource_version-windows" = "$name" ] && [ "$resource_version" = "$version" ] \
+    || fail "$arch/mozelabel.dll's version resource says '$resource_version'"
+  in_def=$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\)[[:space:]]*@.*/\1/p' "$sdk/$arch/mozelabel.def" | sort)
+  [ "$in_def" = "$declared" ] || fail "$arch/mozelabel.def does not name exactly the declared functions"
+done
+if [ "$failed" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi
+[ "$failed" -eq 0 ]
