@@ -48,9 +48,9 @@ MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thic
  *         opened; -21 for a file that cannot be decoded (or when the system
  *         gives no code); -25 when the width is not 1 to the model's print
  *         width (576 dots for a model without one) or the height not 1 to
- *         65535 (900 for the model 5921); -9 without memory; -3 when the
- *         model does not take the label language (reported after the
- *         picture's own failures).
+ *         65535 (900 for "MM-300" and "MM-300W"); -9 without memory; -3
+ *         when the model does not take the label language (reported after
+ *         the picture's own failures).
  * @warning A large picture makes the command buffer as large as its raster;
  *          the buffer keeps that size while the printer lives.
  */

@@ -12,15 +12,6 @@ namespace moze::image {
 
 int load_picture(const char *path, std::unique_ptr<Picture> *out) { return os::open_picture(path, out); }
 
-int image_get_size(const char *path, std::int32_t *width, std::int32_t *height) {
-    std::unique_ptr<Picture> picture;
-    const int status = load_picture(path, &picture);
-    if (status != 0) return status;
-    *width = picture->info().width;
-    *height = picture->info().height;
-    return 0;
-}
-
 namespace {
 
 // Products of each channel with its weight, as doubles: a sum of table

@@ -23,10 +23,6 @@ using Picture = os::PictureDecoder;
 // it cannot be decoded (and whenever the platform gives no code); -9.
 int load_picture(const char *path, std::unique_ptr<Picture> *out);
 
-// The size alone. 0 with *width and *height set, or load_picture's code
-// (nothing written then).
-int image_get_size(const char *path, std::int32_t *width, std::int32_t *height);
-
 inline std::size_t raster_bytes_per_row(std::int32_t width) { return (static_cast<std::size_t>(width) + 7) / 8; }
 
 // Converts a freshly opened picture into raster, which holds

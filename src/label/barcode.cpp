@@ -37,13 +37,9 @@ using namespace moze;
 MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation,
                            int narrow, int wide, const char *content) {
     int rc = begin_content_command(handle, content);
-    if (rc != 0) return rc;
-    LabelContext *context = handle->context;
-    rc = check_label_model(context);
     if (rc == 0 && static_cast<unsigned>(type) >= kBarcodeTypeCount) rc = MOZE_ERR_PARAMETER;
-    if (rc == 0) rc = check_line_text(content);
     if (rc == 0) {
-        rc = append_line(context, "BARCODE %d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, kBarcodeTypes[type],
+        rc = append_line(handle->context, "BARCODE %d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, kBarcodeTypes[type],
                          height, readable != 0 ? 1 : 0, rotation_degrees(rotation), narrow, wide, content);
     }
     return finish_command(handle, rc);
@@ -52,15 +48,11 @@ MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, 
 MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell_width, int mode, int rotation,
                           int model, int mask, const char *content) {
     int rc = begin_content_command(handle, content);
-    if (rc != 0) return rc;
-    LabelContext *context = handle->context;
-    rc = check_label_model(context);
-    if (rc == 0) rc = check_line_text(content);
     if (rc == 0 && std::strlen(content) >= kQrContentLimit) rc = MOZE_ERR_NO_BUFFER;
     if (rc == 0 && static_cast<unsigned>(cell_width - 1) > 9u) rc = MOZE_ERR_PARAMETER;
     if (rc == 0) {
         const int mask_number = static_cast<unsigned>(mask) <= 8u ? mask : 7;
-        rc = append_line(context, "QRCODE %d,%d,%c,%d,%c,%d,%s,S%d,%s\r\n", x, y, qr_level_letter(ecc_level),
+        rc = append_line(handle->context, "QRCODE %d,%d,%c,%d,%c,%d,%s,S%d,%s\r\n", x, y, qr_level_letter(ecc_level),
                          cell_width, mode != 0 ? 'M' : 'A', rotation_degrees(rotation), model != 0 ? "M2" : "M1",
                          mask_number, content);
     }
@@ -70,16 +62,12 @@ MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell
 MOZE_API(int) KVAD_PDF417(Printer *handle, int x, int y, int width, int height, int rotation, const char *options,
                           const char *content) {
     int rc = begin_content_command(handle, content);
-    if (rc != 0) return rc;
-    LabelContext *context = handle->context;
-    rc = check_label_model(context);
-    if (rc == 0) rc = check_line_text(content);
     // The options go into the line as they are, so they obey the same rule.
     if (rc == 0 && options != nullptr) rc = check_line_text(options);
     if (rc == 0) {
         // The option field is the options and one comma, or nothing.
         const bool has_options = options != nullptr && options[0] != '\0';
-        rc = append_line(context, "PDF417 %d,%d,%d,%d,%d,%s%s\"%s\"\r\n", x, y, width, height,
+        rc = append_line(handle->context, "PDF417 %d,%d,%d,%d,%d,%s%s\"%s\"\r\n", x, y, width, height,
                          rotation_degrees(rotation), has_options ? options : "", has_options ? "," : "", content);
     }
     return finish_command(handle, rc);

@@ -63,10 +63,17 @@ int check_line_text(const char *text) {
 }
 
 int begin_content_command(Printer *printer, const char *content) {
-    const int rc = check_open_printer(printer);
+    int rc = check_open_printer(printer);
     if (rc != 0) return rc;
     if (content != nullptr) reserve_for_content(printer->context, std::strlen(content));
-    return 0;
+    rc = check_label_model(printer->context);
+    return rc != 0 ? rc : check_line_text(content);
+}
+
+int begin_fixed_command(Printer *printer, int threshold) {
+    int rc = check_open_printer(printer);
+    if (rc == 0) rc = ReserveLineSpace(printer->context, threshold);
+    return rc != 0 ? rc : check_label_model(printer->context);
 }
 
 int ensure_room(LabelContext *context, std::size_t n) {
@@ -112,13 +119,6 @@ int append_line(LabelContext *context, const char *format, ...) {
     }
     va_end(again);
     return rc;
-}
-
-void truncate_command_buffer(LabelContext *context, std::int32_t length) {
-    CommandBuffer &buffer = context->buffer;
-    if (length < 0 || length >= buffer.length) return;
-    std::memset(buffer.data + length, 0, static_cast<std::size_t>(buffer.length - length));
-    buffer.length = length;
 }
 
 int SendCommandBuffer(Printer *printer) {

@@ -55,10 +55,14 @@ int reserve_for_content(LabelContext *context, std::size_t content_length);
 // the rest of the text run as commands of its own; else 0.
 int check_line_text(const char *text);
 
-// Steps 1 and 2 of a command that carries a caller's text: the printer
-// checks, then the content's room step (a null content takes none; the
-// command refuses it after the model check).
+// Steps 1 to 3 of a command that carries a caller's text, and the text's
+// own check: the printer checks, the content's room step (a null content
+// takes none), the model check, then check_line_text(content).
 int begin_content_command(Printer *printer, const char *content);
+
+// Steps 1 to 3 of a fixed-size command: the printer checks, the room step
+// for threshold free bytes, the model check.
+int begin_fixed_command(Printer *printer, int threshold);
 
 // Makes sure n more bytes fit, growing the buffer by what is missing (rounded
 // up to 128) when they do not. 0, or -2 when the buffer has no data area or
@@ -77,10 +81,6 @@ int append_line(LabelContext *context, const char *format, ...)
 #endif
     ;
 
-// Cuts the waiting bytes back to length (a length remembered before a
-// command that failed part-way), zeroing what is cut off.
-void truncate_command_buffer(LabelContext *context, std::int32_t length);
-
 // Writes all waiting bytes through the port's write slot. 0 empties the
 // buffer. On failure the bytes the write reports as sent are dropped and the
 // rest stay, to go out in front of the next command; the write's code is
@@ -96,13 +96,8 @@ inline int finish_command(Printer *printer, int result) {
 // check of their own.
 template <typename... Args>
 int fixed_line(Printer *printer, const char *format, Args... args) {
-    int rc = check_open_printer(printer);
-    if (rc != 0) return rc;
-    LabelContext *context = printer->context;
-    rc = ReserveLineSpace(context, kFixedLineThreshold);
-    if (rc != 0) return rc;
-    rc = check_label_model(context);
-    if (rc == 0) rc = append_line(context, format, args...);
+    int rc = begin_fixed_command(printer, kFixedLineThreshold);
+    if (rc == 0) rc = append_line(printer->context, format, args...);
     return finish_command(printer, rc);
 }
 

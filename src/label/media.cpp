@@ -16,9 +16,7 @@ bool at_most(int value, std::uint32_t limit) { return static_cast<std::uint32_t>
 
 int build_setup(LabelContext *context, int width, int height, int speed, int density, int sensor, int distance,
                 int extra) {
-    int rc = check_label_model(context);
-    if (rc != 0) return rc;
-    rc = append_line(context, "SIZE %d%s,%d%s\r\n", width, "mm", height, "mm");
+    int rc = append_line(context, "SIZE %d%s,%d%s\r\n", width, "mm", height, "mm");
     if (rc != 0) return rc;
     if (!at_most(speed - 1, 6)) return MOZE_ERR_PARAMETER;
     rc = append_line(context, "SPEED %d\r\n", speed);
@@ -37,12 +35,9 @@ using namespace moze;
 
 MOZE_API(int) KVAD_Setup(Printer *handle, int width, int height, int speed, int density, int sensor, int distance,
                          int extra) {
-    int rc = check_open_printer(handle);
-    if (rc != 0) return rc;
-    rc = ReserveLineSpace(handle->context, kSetupThreshold);
-    if (rc != 0) return rc;
-    return finish_command(handle,
-                          build_setup(handle->context, width, height, speed, density, sensor, distance, extra));
+    int rc = begin_fixed_command(handle, kSetupThreshold);
+    if (rc == 0) rc = build_setup(handle->context, width, height, speed, density, sensor, distance, extra);
+    return finish_command(handle, rc);
 }
 
 MOZE_API(int) KVAD_ClearBuffer(Printer *handle) { return fixed_line(handle, "CLS\r\n"); }
@@ -54,14 +49,9 @@ MOZE_API(int) KVAD_Print(Printer *handle, int sets, int copies) {
 MOZE_API(int) KVAD_FormFeed(Printer *handle) { return fixed_line(handle, "FORMFEED\r\n"); }
 
 MOZE_API(int) KVAD_Feed(Printer *handle, int length) {
-    int rc = check_open_printer(handle);
-    if (rc != 0) return rc;
-    LabelContext *context = handle->context;
-    rc = ReserveLineSpace(context, kFixedLineThreshold);
-    if (rc != 0) return rc;
-    rc = check_label_model(context);
+    int rc = begin_fixed_command(handle, kFixedLineThreshold);
     if (rc == 0 && !at_most(length, 65535)) rc = MOZE_ERR_PARAMETER;
-    if (rc == 0) rc = append_line(context, "FEED %d\r\n", length);
+    if (rc == 0) rc = append_line(handle->context, "FEED %d\r\n", length);
     return finish_command(handle, rc);
 }
 

@@ -18,14 +18,9 @@ constexpr int kDllVersion = 1210;
 
 // Sends a fixed request once the frame's checks pass; out must be non-null.
 int send_request(Printer *printer, const void *request, std::size_t size, const void *out) {
-    int rc = check_open_printer(printer);
-    if (rc != 0) return rc;
-    LabelContext *context = printer->context;
-    rc = ReserveLineSpace(context, kFixedLineThreshold);
-    if (rc != 0) return rc;
-    rc = check_label_model(context);
+    int rc = begin_fixed_command(printer, kFixedLineThreshold);
     if (rc == 0 && out == nullptr) rc = MOZE_ERR_PARAMETER;
-    if (rc == 0) rc = append_bytes(context, request, size);
+    if (rc == 0) rc = append_bytes(printer->context, request, size);
     return finish_command(printer, rc);
 }
 

@@ -44,12 +44,8 @@ using namespace moze;
 MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, int x_multiplier, int y_multiplier,
                         const char *content) {
     int rc = begin_content_command(handle, content);
-    if (rc != 0) return rc;
-    LabelContext *context = handle->context;
-    rc = check_label_model(context);
-    if (rc == 0) rc = check_line_text(content);
     if (rc == 0) {
-        rc = append_line(context, "TEXT %d,%d,\"%s\",%d,%d,%d,\"%s\"\r\n", x, y, text_font(font).text,
+        rc = append_line(handle->context, "TEXT %d,%d,\"%s\",%d,%d,%d,\"%s\"\r\n", x, y, text_font(font).text,
                          rotation_degrees(rotation), x_multiplier, y_multiplier, content);
     }
     return finish_command(handle, rc);
@@ -58,12 +54,8 @@ MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, i
 MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation,
                          int x_multiplier, int y_multiplier, int spacing, int alignment, const char *content) {
     int rc = begin_content_command(handle, content);
-    if (rc != 0) return rc;
-    LabelContext *context = handle->context;
-    rc = check_label_model(context);
-    if (rc == 0) rc = check_line_text(content);
     if (rc == 0) {
-        rc = append_line(context, "BLOCK %d,%d,%d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, width, height,
+        rc = append_line(handle->context, "BLOCK %d,%d,%d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, width, height,
                          block_font(font).text, rotation_degrees(rotation), x_multiplier, y_multiplier, spacing,
                          alignment, content);
     }

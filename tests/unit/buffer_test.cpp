@@ -162,7 +162,7 @@ TEST(CommandBuffer, AppendLineFormatsLongLinesAtFullLength) {
         const std::string text(length, 'q');
         ASSERT_EQ(moze::append_line(printer->context, "%s|%d\r\n", text.c_str(), -7), 0);
         EXPECT_EQ(pending(printer.get()), text + "|-7\r\n");
-        moze::truncate_command_buffer(printer->context, 0);
+        EXPECT_EQ(moze::SendCommandBuffer(printer.get()), 0);
         EXPECT_TRUE(tail_is_zero(printer.get()));
     }
 }

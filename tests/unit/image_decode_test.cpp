@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <random>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,14 +197,11 @@ class Failures : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(Failures, Code) {
     const Failure &c = GetParam();
-    std::int32_t w = -7, h = -7;
     std::vector<unsigned char> raster;
-    int status = image::image_get_size(c.path.c_str(), &w, &h);
+    std::unique_ptr<image::Picture> picture;
+    int status = image::load_picture(c.path.c_str(), &picture);
     if (status == 0) status = test::convert_file(c.path, &raster);  // damage found while converting
-    else {
-        EXPECT_EQ(w, -7);  // nothing written on failure
-        EXPECT_EQ(h, -7);
-    }
+    else EXPECT_EQ(picture, nullptr);
 #ifdef _WIN32
     EXPECT_EQ(status, c.windows_code);
 #else
