@@ -1,5 +1,5 @@
-// KVAD_BitMap on a picture file, through a printer whose port records what
-// it is sent. A picture is either refused with a code and nothing sent, or
+// KVAD_BitMap on a picture file, through a printer of the widest model
+// (1680 dots) whose port records what it is sent. A picture is either refused with a code and nothing sent, or
 // sent as one BITMAP header followed by exactly the raster it announces.
 // A file of a few hundred bytes, whatever it declares, may not make the
 // conversion hold more than 64 MB of heap at once.
@@ -23,7 +23,7 @@ std::string picture_path() {
 struct Setup {
     std::string path = picture_path();
     moze_test::FakePort port;
-    moze_test::PrinterPtr printer = moze_test::printer_on(port, "ML-310");
+    moze_test::PrinterPtr printer = moze_test::printer_on(port, "ML-2100");
     ~Setup() { std::remove(path.c_str()); }
 };
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int row_bytes = -1, rows = -1;
     char tail = 0;
     FUZZ_CHECK(std::sscanf(header.c_str(), "BITMAP 10,20,%d,%d,0%c", &row_bytes, &rows, &tail) == 2);
-    FUZZ_CHECK(row_bytes >= 1 && row_bytes <= 72 && rows >= 1 && rows <= 65535);
+    FUZZ_CHECK(row_bytes >= 1 && row_bytes <= 210 && rows >= 1 && rows <= 65535);
     FUZZ_CHECK(wire.size() == line_end + 2 + static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(rows));
     return 0;
 }

@@ -61,6 +61,17 @@ int PngDecoder::start() {
     // The printer's limits are checked by the caller; libpng's own default
     // of a million pixels per side would refuse sizes it should report.
     png_set_user_limits(png_, 0x7FFFFFFF, 0x7FFFFFFF);
+    // libpng allocates a chunk's buffer at the length its header declares,
+    // before the bytes are read, and only warns when that is over its limit:
+    // a few bytes claiming a 1 GB text chunk would get 1 GB. The ancillary
+    // chunks other than transparency change nothing here, so they are
+    // skipped unread; the limits bound what is left.
+    static const png_byte kSkipped[] =
+        "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kSkipped, 17);
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_chunk_malloc_max(png_, 8000000);
+    png_set_chunk_cache_max(png_, 1000);
     png_read_info(png_, info_ptr_);
     png_uint_32 w = 0, h = 0;
     int depth = 0, colour = 0, interlace = 0;
