@@ -1,14 +1,6 @@
 #include "io/deadline.h"
 
-#include "os/os.h"
-
 namespace moze {
-
-Deadline::Deadline(std::uint32_t budget_ms) : Deadline(budget_ms, os::tick_ms()) {}
-
-std::uint32_t Deadline::elapsed_ms() const { return elapsed_ms(os::tick_ms()); }
-std::uint32_t Deadline::remaining_ms() const { return remaining_ms(os::tick_ms()); }
-bool Deadline::expired() const { return expired(os::tick_ms()); }
 
 std::uint32_t transfer_budget(int count, int per_unit, int constant) {
     const std::uint64_t n = count > 0 ? static_cast<std::uint64_t>(count) : 0;

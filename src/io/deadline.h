@@ -12,10 +12,6 @@ class Deadline {
 public:
     // A budget of budget_ms from the tick start.
     Deadline(std::uint32_t budget_ms, std::uint32_t start) : budget_(budget_ms), start_(start) {}
-    // A budget of budget_ms from now.
-    explicit Deadline(std::uint32_t budget_ms);
-
-    std::uint32_t budget_ms() const { return budget_; }
 
     std::uint32_t elapsed_ms(std::uint32_t now) const { return now - start_; }
     // What is left of the budget at now; 0 once it is used up.
@@ -26,10 +22,6 @@ public:
     // True once more than the budget has passed (a budget of 0 has passed
     // as soon as one millisecond has).
     bool expired(std::uint32_t now) const { return elapsed_ms(now) > budget_; }
-
-    std::uint32_t elapsed_ms() const;
-    std::uint32_t remaining_ms() const;
-    bool expired() const;
 
 private:
     std::uint32_t budget_;

@@ -1,9 +1,5 @@
-// The deadline behind every budgeted transfer, on fixed ticks and on the
-// real clock.
+// The deadline behind every budgeted transfer, on fixed ticks.
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 #include "io/deadline.h"
 
@@ -34,7 +30,6 @@ TEST(Deadline, OnFixedTicks) {
     for (const TickCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.budget << " from " << c.start << " at " << c.now);
         const moze::Deadline d(c.budget, c.start);
-        EXPECT_EQ(d.budget_ms(), c.budget);
         EXPECT_EQ(d.elapsed_ms(c.now), c.elapsed);
         EXPECT_EQ(d.remaining_ms(c.now), c.remaining);
         EXPECT_EQ(d.expired(c.now), c.expired);
@@ -66,18 +61,6 @@ TEST(Deadline, TransferBudgets) {
         SCOPED_TRACE(testing::Message() << c.count << " x " << c.per_unit << " + " << c.constant);
         EXPECT_EQ(moze::transfer_budget(c.count, c.per_unit, c.constant), c.budget);
     }
-}
-
-TEST(Deadline, OnTheRealClock) {
-    const moze::Deadline d(120);
-    EXPECT_FALSE(d.expired());
-    EXPECT_LE(d.remaining_ms(), 120u);
-    EXPECT_GT(d.remaining_ms(), 60u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(d.expired());
-    EXPECT_EQ(d.remaining_ms(), 0u);
-    EXPECT_GE(d.elapsed_ms(), 190u);
-    EXPECT_LT(d.elapsed_ms(), 5000u);
 }
 
 }  // namespace
