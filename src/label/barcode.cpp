@@ -15,16 +15,16 @@ constexpr char kBarcodeTypes[][10] = {
     "UPCE",    "UPCE+2",  "UPCE+5", "CPOST", "MSI",    "MSIC", "PLESSEY", "ITF14", "EAN14", "11",
 };
 constexpr unsigned kBarcodeTypeCount = sizeof kBarcodeTypes / sizeof kBarcodeTypes[0];
-static_assert(kBarcodeTypeCount == 30, "thirty barcode types");
+static_assert(kBarcodeTypeCount == MOZE_BARCODE_11 + 1, "one name per barcode type of the public header");
 
 // QR content of this many bytes or more is refused.
 constexpr std::size_t kQrContentLimit = 1020;
 
 char qr_level_letter(int level) {
     switch (level) {
-    case 1: return 'M';
-    case 2: return 'Q';
-    case 3: return 'H';
+    case MOZE_QR_LEVEL_M: return 'M';
+    case MOZE_QR_LEVEL_Q: return 'Q';
+    case MOZE_QR_LEVEL_H: return 'H';
     default: return 'L';
     }
 }
@@ -51,7 +51,7 @@ MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell
     if (rc == 0 && std::strlen(content) >= kQrContentLimit) rc = MOZE_ERR_NO_BUFFER;
     if (rc == 0 && static_cast<unsigned>(cell_width - 1) > 9u) rc = MOZE_ERR_PARAMETER;
     if (rc == 0) {
-        const int mask_number = static_cast<unsigned>(mask) <= 8u ? mask : 7;
+        const int mask_number = static_cast<unsigned>(mask) <= MOZE_QR_MASK_8 ? mask : MOZE_QR_MASK_7;
         rc = append_line(handle->context, "QRCODE %d,%d,%c,%d,%c,%d,%s,S%d,%s\r\n", x, y, qr_level_letter(ecc_level),
                          cell_width, mode != 0 ? 'M' : 'A', rotation_degrees(rotation), model != 0 ? "M2" : "M1",
                          mask_number, content);

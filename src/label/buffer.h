@@ -16,6 +16,7 @@
 
 #include "api/models.h"
 #include "api/printer.h"
+#include "mozelabel/moze_constants.h"
 
 namespace moze {
 
@@ -104,9 +105,9 @@ int fixed_line(Printer *printer, const char *format, Args... args) {
 // Rotation index to degrees: 1 -> 90, 2 -> 180, 3 -> 270, anything else -> 0.
 inline int rotation_degrees(int rotation) {
     switch (rotation) {
-    case 1: return 90;
-    case 2: return 180;
-    case 3: return 270;
+    case MOZE_ROTATE_90: return 90;
+    case MOZE_ROTATE_180: return 180;
+    case MOZE_ROTATE_270: return 270;
     default: return 0;
     }
 }

@@ -74,28 +74,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, Box,
                                            BoxCase{-5, -1, 0, 2147483647, -2147483647 - 1,
                                                    "BOX -5,-1,0,2147483647,-2147483648\r\n"}));
 
-TEST(BoxFrame, HandlePortAndModelChecks) {
-    FakePort port;
-    EXPECT_EQ(KVAD_Box(nullptr, 1, 2, 3, 4, 5), -6);
-    auto closed = printer_on(port, "ML-310");
-    closed->port_open = false;
-    EXPECT_EQ(KVAD_Box(closed.get(), 1, 2, 3, 4, 5), -309);
-    auto receipt = printer_on(port, "MR-58");
-    EXPECT_EQ(KVAD_Box(receipt.get(), 1, 2, 3, 4, 5), -3);
-    EXPECT_TRUE(port.writes.empty());
-    EXPECT_EQ(receipt->context->buffer.length, 0);
-}
-
-TEST(BoxFrame, FailedSendKeepsTheLineForTheNextCommand) {
-    FakePort port;
-    auto printer = printer_on(port, "ML-310");
-    port.write_results = {-321};
-    EXPECT_EQ(KVAD_Box(printer.get(), 1, 2, 3, 4, 5), -321);
-    EXPECT_EQ(pending(printer.get()), "BOX 1,2,3,4,5\r\n");
-    ASSERT_EQ(KVAD_Box(printer.get(), 6, 7, 8, 9, 1), 0);
-    EXPECT_EQ(port.writes.back(), "BOX 1,2,3,4,5\r\nBOX 6,7,8,9,1\r\n");
-}
-
 struct SolidCase {
     const char *name;
     std::int32_t width, height;

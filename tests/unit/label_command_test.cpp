@@ -2,12 +2,18 @@
 // fake port that records each write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "label/buffer.h"
+#include "mozelabel/graphics.h"
 #include "mozelabel/label.h"
 #include "support/fake_printer.h"
 
@@ -204,6 +210,26 @@ TEST(CommandBytes, EveryBarcodeTypeName) {
         ASSERT_EQ(KVAD_BarCode(printer.get(), 0, 0, type, 1, 0, 0, 1, 1, "0"), 0);
         EXPECT_EQ(port.writes.back(), std::string("BARCODE 0,0,\"") + names[type] + "\",1,0,0,1,1,\"0\"\r\n");
     }
+    // The public names say the same: MOZE_BARCODE_EAN13_2 is "EAN13+2".
+    const char *fixtures = std::getenv("MOZE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    std::ifstream header(std::string(fixtures) + "/../../include/mozelabel/moze_constants.h");
+    ASSERT_TRUE(header.good());
+    int named = 0;
+    for (std::string line; std::getline(header, line);) {
+        std::istringstream words(line);
+        std::string directive, name;
+        int value = -1;
+        if (!(words >> directive >> name >> value) || directive != "#define" || name.rfind("MOZE_BARCODE_", 0) != 0)
+            continue;
+        std::string written = name.substr(std::strlen("MOZE_BARCODE_"));
+        std::replace(written.begin(), written.end(), '_', '+');
+        ASSERT_GE(value, 0);
+        ASSERT_LT(value, 30);
+        EXPECT_EQ(written, names[value]) << name;
+        ++named;
+    }
+    EXPECT_EQ(named, 30);
 }
 
 // Each command with arguments that would pass, and with arguments that fail
@@ -239,6 +265,7 @@ const NamedCall kEveryCommand[] = {
     {"qr_bad_cell", [](Printer *p) { return KVAD_QrCode(p, 1, 1, 0, 0, 0, 0, 0, 0, "1"); }},
     {"qr_too_long", [](Printer *p) { return KVAD_QrCode(p, 1, 1, 0, 1, 0, 0, 0, 0, kQr1020.c_str()); }},
     {"pdf417", [](Printer *p) { return KVAD_PDF417(p, 1, 1, 1, 1, 0, "", "1"); }},
+    {"box", [](Printer *p) { return KVAD_Box(p, 1, 2, 3, 4, 5); }},
     {"status", [](Printer *p) { int s = 77; const int rc = KVAD_GetPrinterStatus(p, &s); return s == 77 ? rc : 1000; }},
     {"serial", [](Printer *p) { char t[32] = "unchanged"; const int rc = KVAD_GetSN(p, t); return std::string(t) == "unchanged" ? rc : 1000; }},
 };
