@@ -10,7 +10,7 @@
 //   image_bench [--quick] [--keep DIR]
 //   image_bench --bitmap PICTURE OUT     (one whole-process conversion)
 //   image_bench --memory-check           (1680 x 20000 PNG and BMP each under
-//                                         24 MB peak resident memory; exit 1 if not)
+//                                         14 MB peak resident memory; exit 1 if not)
 #include <fcntl.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -36,6 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+constexpr double kPeakLimitMb = 14.0;
 
 int bitmap_once(const char *picture, const char *out) {
     Printer *printer = nullptr;
@@ -255,9 +257,11 @@ int main(int argc, char **argv) {
         int failures = 0;
         for (const char *ext : {".png", ".bmp"}) {
             const Run r = run({self, "--bitmap", base + ext, out}, 1);
-            const bool ok = r.ok && r.peak_mb < 24.0 && fs::file_size(out) == std::strlen("BITMAP 0,0,210,20000,0\r\n") + 210u * 20000;
-            std::printf("1680x20000%s: %s, peak resident memory %.1f MB (limit 24 MB)\n", ext,
-                        r.ok ? "converted" : "FAILED", r.peak_mb);
+            // The 4.2 MB raster exists once, in the command buffer; a second
+            // copy of it would pass the limit.
+            const bool ok = r.ok && r.peak_mb < kPeakLimitMb && fs::file_size(out) == std::strlen("BITMAP 0,0,210,20000,0\r\n") + 210u * 20000;
+            std::printf("1680x20000%s: %s, peak resident memory %.1f MB (limit %.0f MB)\n", ext,
+                        r.ok ? "converted" : "FAILED", r.peak_mb, kPeakLimitMb);
             failures += ok ? 0 : 1;
         }
         fs::remove_all(dir);
