@@ -81,8 +81,9 @@ int sync_step(moze_io_device *state, void *context, bool writing, unsigned char 
     std::uint32_t got = 0;
     int result;
     if (is_serial(state)) {
-        result = writing ? moze::os::serial_write(state->handle, data, n, &got, &state->stop)
-                         : moze::os::serial_read(state->handle, data, n, &got, &state->stop);
+        const moze::os::SerialKeep &keep = state->serial_keep;
+        result = writing ? moze::os::serial_write(state->handle, keep, data, n, &got, &state->stop)
+                         : moze::os::serial_read(state->handle, keep, data, n, &got, &state->stop);
     } else {
         result = writing ? g_calls.file_write(state->handle, data, n, &got, wait_ms, &state->stop)
                          : g_calls.file_read(state->handle, data, n, &got);
@@ -187,9 +188,9 @@ int DEV_OPEN(moze_io_device *state) {
 int DEV_CLOSE(moze_io_device *state) {
     if (!state) return 0;
     if (state->handle != moze::os::kNoFile) {
-        if (is_serial(state)) moze::os::serial_forget(state->handle);
         moze::os::file_close(state->handle);
         state->handle = moze::os::kNoFile;
+        state->serial_keep = moze::os::SerialKeep{};
     }
     state->opened = false;
     return 0;
@@ -226,7 +227,7 @@ int DevSetTimeout(moze_io_device *state, moze_io_timeout timeouts) {
         // here.
         const moze::os::CommTimeouts t = moze::comm_timeouts(timeouts);
         if (is_serial(state)) {
-            moze::os::serial_set_timeouts(state->handle, t);
+            moze::os::serial_set_timeouts(state->handle, &state->serial_keep, t);
         } else {
             moze::os::file_set_timeouts(state->handle, t);
         }

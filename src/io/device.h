@@ -18,6 +18,7 @@
 
 #include "mozelabel/moze_io_port.h"
 #include "os/os_file.h"
+#include "os/os_serial.h"
 
 // Device kinds: the read operations choose their method by it.
 enum DeviceKind : unsigned char {
@@ -61,6 +62,9 @@ struct moze_io_device {
     // file's while the device is open through it (a USB interface reached
     // through a USB library), or null.
     const moze::TransferStep *own_step;
+    // A serial line's timeouts where the system keeps none (POSIX), for as
+    // long as the line is open.
+    moze::os::SerialKeep serial_keep;
 };
 
 // Sets every field to its default, with the given kind; overlapped and

@@ -28,9 +28,9 @@ moze_io_serial *serial_of(void *state) { return static_cast<moze_io_serial *>(st
 // Reads the line's timeouts, puts in the read members of wanted and, with
 // with_write, its write members, and applies them: -312 / -313 as
 // SetupSerial reports them.
-int apply_timeouts(os::FileHandle line, const os::CommTimeouts &wanted, bool with_write) {
+int apply_timeouts(os::FileHandle line, os::SerialKeep *keep, const os::CommTimeouts &wanted, bool with_write) {
     os::CommTimeouts t;
-    if (os::serial_get_timeouts(line, &t) != 0) return MOZE_ERR_GET_ATTRIBUTES;
+    if (os::serial_get_timeouts(line, *keep, &t) != 0) return MOZE_ERR_GET_ATTRIBUTES;
     t.read_interval = wanted.read_interval;
     t.read_multiplier = wanted.read_multiplier;
     t.read_constant = wanted.read_constant;
@@ -38,12 +38,12 @@ int apply_timeouts(os::FileHandle line, const os::CommTimeouts &wanted, bool wit
         t.write_multiplier = wanted.write_multiplier;
         t.write_constant = wanted.write_constant;
     }
-    if (os::serial_set_timeouts(line, t) != 0) return MOZE_ERR_SET_ATTRIBUTES;
+    if (os::serial_set_timeouts(line, keep, t) != 0) return MOZE_ERR_SET_ATTRIBUTES;
     return 0;
 }
 
-int apply_own_timeouts(os::FileHandle line, const moze_io_timeout &t) {
-    return apply_timeouts(line, comm_timeouts(t), true);
+int apply_own_timeouts(os::FileHandle line, os::SerialKeep *keep, const moze_io_timeout &t) {
+    return apply_timeouts(line, keep, comm_timeouts(t), true);
 }
 
 }  // namespace
@@ -68,7 +68,8 @@ int serial_write_constant(int send_chunk, int baud_rate) {
     return static_cast<int>(ms < kFloor ? kFloor : ms);
 }
 
-int SetupSerial(os::FileHandle line, int baud_rate, const moze_io_timeout &timeouts, int queue_size) {
+int SetupSerial(os::FileHandle line, os::SerialKeep *keep, int baud_rate, const moze_io_timeout &timeouts,
+                int queue_size) {
     os::SerialState state;
     if (os::serial_get_state(line, &state) != 0) return MOZE_ERR_GET_ATTRIBUTES;
     os::SerialFormat format = os::serial_state_format(state);
@@ -85,7 +86,7 @@ int SetupSerial(os::FileHandle line, int baud_rate, const moze_io_timeout &timeo
     os::serial_state_put_format(&state, format);
     if (os::serial_set_state(line, state) != 0) return MOZE_ERR_SET_ATTRIBUTES;
 
-    const int rc = apply_own_timeouts(line, timeouts);
+    const int rc = apply_own_timeouts(line, keep, timeouts);
     if (rc != 0) return rc;
 
     const std::uint32_t queue = static_cast<std::uint32_t>(queue_size);
@@ -124,7 +125,10 @@ int SerialOpen(void *state) {
     int rc = DEV_OPEN(&s->device);
     if (rc != 0) return rc;
     rc = os::serial_claim(s->device.handle);
-    if (rc == 0) rc = SetupSerial(s->device.handle, s->baud_rate, s->device.timeouts, s->device.send_chunk);
+    if (rc == 0) {
+        rc = SetupSerial(s->device.handle, &s->device.serial_keep, s->baud_rate, s->device.timeouts,
+                         s->device.send_chunk);
+    }
     // A line that could not be set up is closed again: left open it would
     // answer a retried open with "already open" for a port that never
     // opened.
@@ -144,9 +148,9 @@ int SerialReadExist(void *state, unsigned char *buffer, int offset, int length, 
     const bool open = s && s->device.opened && s->device.handle != os::kNoFile;
     // The short timeouts hold for this call only; failures to change them
     // leave the port's own, which still bound the read.
-    if (open) apply_timeouts(s->device.handle, kExistTimeouts, false);
+    if (open) apply_timeouts(s->device.handle, &s->device.serial_keep, kExistTimeouts, false);
     const int rc = DevReadExist(s ? &s->device : nullptr, buffer, offset, length, read);
-    if (open) apply_own_timeouts(s->device.handle, s->device.timeouts);
+    if (open) apply_own_timeouts(s->device.handle, &s->device.serial_keep, s->device.timeouts);
     return rc;
 }
 

@@ -29,11 +29,12 @@ int serial_rate_from_text(const char *text);
 // at least 2000 ms. Unsigned 32-bit arithmetic throughout.
 int serial_write_constant(int send_chunk, int baud_rate);
 
-// Line format, timeouts, queues and purge on a freshly opened line.
-// 0; -312 when the line's state or timeouts cannot be read; -313 when they
+// Line format, timeouts (kept in keep where the system keeps none), queues
+// and purge on a freshly opened line. 0; -312 when the line's state or timeouts cannot be read; -313 when they
 // cannot be applied or the queues cannot be set; the system's code when the
 // purge fails.
-int SetupSerial(os::FileHandle line, int baud_rate, const moze_io_timeout &timeouts, int queue_size);
+int SetupSerial(os::FileHandle line, os::SerialKeep *keep, int baud_rate, const moze_io_timeout &timeouts,
+                int queue_size);
 
 // The record: the device-file slots (io/backend.h), with these four in
 // place of the defaults. The others (get_uri, close, kill, flush,

@@ -58,10 +58,17 @@ void serial_state_put_format(SerialState *state, const SerialFormat &format);
 // The members of format as state holds them.
 SerialFormat serial_state_format(const SerialState &state);
 
+// What the system does not keep for an open line, kept by the line's owner
+// (the port) and handed to the calls below: POSIX has no place for the five
+// timeouts. Windows keeps them in the driver and leaves this unused.
+struct SerialKeep {
+    CommTimeouts timeouts;
+};
+
 // The line's timeouts (os_file.h's CommTimeouts, GetCommTimeouts /
-// SetCommTimeouts; POSIX keeps them for the transfers below).
-int serial_get_timeouts(SerialHandle line, CommTimeouts *timeouts);
-int serial_set_timeouts(SerialHandle line, const CommTimeouts &timeouts);
+// SetCommTimeouts; POSIX: those in keep, which the transfers below follow).
+int serial_get_timeouts(SerialHandle line, const SerialKeep &keep, CommTimeouts *timeouts);
+int serial_set_timeouts(SerialHandle line, SerialKeep *keep, const CommTimeouts &timeouts);
 
 // Input and output queue sizes (SetupComm). POSIX keeps the kernel's queues
 // and only checks that the line is a serial line.
@@ -75,14 +82,10 @@ int serial_purge(SerialHandle line);
 // moved so far) when stop is raised. *moved is always set. Windows: with a
 // stop the line must have been opened cancelable (file_open), without one
 // it must not.
-int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved,
+int serial_read(SerialHandle line, const SerialKeep &keep, void *data, std::uint32_t count, std::uint32_t *moved,
                 const StopFlag *stop = nullptr);
-int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved,
-                 const StopFlag *stop = nullptr);
-
-// Drops what this layer keeps for the line (the POSIX timeouts) before the
-// handle is closed. Harmless for a line it never saw.
-void serial_forget(SerialHandle line);
+int serial_write(SerialHandle line, const SerialKeep &keep, const void *data, std::uint32_t count,
+                 std::uint32_t *moved, const StopFlag *stop = nullptr);
 
 // The path to open for a port's device name, NUL-terminated into room.
 // Windows: "\\.\" + device, so COM10 and above are reached too. POSIX:

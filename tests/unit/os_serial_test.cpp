@@ -86,7 +86,6 @@ protected:
     }
     void TearDown() override {
         if (line_ != -1) {
-            moze::os::serial_forget(line_);
             SerialPair::close_near(line_);
         }
     }
@@ -103,10 +102,11 @@ protected:
         t.read_constant = rc;
         t.write_multiplier = wm;
         t.write_constant = wc;
-        ASSERT_EQ(moze::os::serial_set_timeouts(line_, t), 0);
+        ASSERT_EQ(moze::os::serial_set_timeouts(line_, &keep_, t), 0);
     }
     SerialPair pair_;
     SerialHandle line_ = -1;
+    moze::os::SerialKeep keep_;
 };
 
 TEST_F(SerialLine, FormatIsAppliedAndReadBack) {
@@ -187,7 +187,7 @@ TEST_F(SerialLine, WriteEndsAtItsTimeoutWhenNobodyReads) {
     std::vector<unsigned char> big(1 << 20, 'A');
     std::uint32_t moved = 0;
     const auto start = Clock::now();
-    EXPECT_EQ(moze::os::serial_write(line_, big.data(), static_cast<std::uint32_t>(big.size()), &moved), 0);
+    EXPECT_EQ(moze::os::serial_write(line_, keep_, big.data(), static_cast<std::uint32_t>(big.size()), &moved), 0);
     const long long took = ms_since(start);
     EXPECT_LT(moved, big.size());
     EXPECT_GE(took, 150);
@@ -201,14 +201,14 @@ TEST_F(SerialLine, BytesPassUnchangedBothWays) {
     std::vector<unsigned char> bytes = {'\r', '\n', 0x00, 0x11, 0x13, '\r', 0x7F, 0x03, 0x1A, 0x04, 0xFF};
     for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<unsigned char>(b));
     std::uint32_t moved = 0;
-    ASSERT_EQ(moze::os::serial_write(line_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &moved), 0);
+    ASSERT_EQ(moze::os::serial_write(line_, keep_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &moved), 0);
     EXPECT_EQ(moved, bytes.size());
     EXPECT_EQ(pair_.far_read(bytes.size(), 3000), bytes);
 
     std::vector<unsigned char> reply(bytes.rbegin(), bytes.rend());
     ASSERT_TRUE(pair_.far_write(reply.data(), reply.size()));
     std::vector<unsigned char> got(reply.size());
-    ASSERT_EQ(moze::os::serial_read(line_, got.data(), static_cast<std::uint32_t>(got.size()), &moved), 0);
+    ASSERT_EQ(moze::os::serial_read(line_, keep_, got.data(), static_cast<std::uint32_t>(got.size()), &moved), 0);
     got.resize(moved);
     EXPECT_EQ(got, reply);
 }
@@ -219,7 +219,7 @@ TEST_F(SerialLine, ReadWithNothingIncomingEndsAtTheTotal) {
     unsigned char room[100];
     std::uint32_t moved = 99;
     const auto start = Clock::now();
-    EXPECT_EQ(moze::os::serial_read(line_, room, sizeof room, &moved), 0);
+    EXPECT_EQ(moze::os::serial_read(line_, keep_, room, sizeof room, &moved), 0);
     const long long took = ms_since(start);
     EXPECT_EQ(moved, 0u);
     EXPECT_GE(took, 90);
@@ -233,7 +233,7 @@ TEST_F(SerialLine, ReadEndsAtTheIntervalAfterData) {
     unsigned char room[100];
     std::uint32_t moved = 0;
     const auto start = Clock::now();
-    EXPECT_EQ(moze::os::serial_read(line_, room, sizeof room, &moved), 0);
+    EXPECT_EQ(moze::os::serial_read(line_, keep_, room, sizeof room, &moved), 0);
     const long long took = ms_since(start);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(room), moved), "abc");
     EXPECT_LT(took, 2500);
@@ -249,14 +249,14 @@ TEST_F(SerialLine, PurgeDropsWaitingInput) {
     ASSERT_TRUE(pair_.far_write("new", 3));
     unsigned char room[16];
     std::uint32_t moved = 0;
-    EXPECT_EQ(moze::os::serial_read(line_, room, 3, &moved), 0);
+    EXPECT_EQ(moze::os::serial_read(line_, keep_, room, 3, &moved), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(room), moved), "new");
 }
 
 TEST_F(SerialLine, TimeoutsReadBack) {
     set_timeouts(1, 2, 3, 4, 5);
     CommTimeouts t;
-    ASSERT_EQ(moze::os::serial_get_timeouts(line_, &t), 0);
+    ASSERT_EQ(moze::os::serial_get_timeouts(line_, keep_, &t), 0);
     EXPECT_EQ(t.read_interval, 1u);
     EXPECT_EQ(t.read_multiplier, 2u);
     EXPECT_EQ(t.read_constant, 3u);

@@ -210,7 +210,7 @@ TEST_F(SerialOnLine, AutomaticWriteConstantUntilTimeoutsAreSet) {
         ASSERT_EQ(backend_->open(serial()), 0);
         EXPECT_EQ(write_constant(), 500) << rate;
         moze::os::CommTimeouts line{};
-        ASSERT_EQ(moze::os::serial_get_timeouts(serial()->device.handle, &line), 0);
+        ASSERT_EQ(moze::os::serial_get_timeouts(serial()->device.handle, serial()->device.serial_keep, &line), 0);
         EXPECT_EQ(line.write_constant, 500u) << rate;
         backend_->close(serial());
     }
@@ -251,8 +251,8 @@ TEST_F(SerialOnLine, LineFormatOnTheSlave) {
 TEST_F(SerialOnLine, StateTheLineRefusesGives313) {
     use(9600);
     ASSERT_EQ(backend_->open(serial()), 0);
-    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, 12345, serial()->device.timeouts, 4096), -313);
-    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, 9600, serial()->device.timeouts, 4096), 0);
+    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, &serial()->device.serial_keep, 12345, serial()->device.timeouts, 4096), -313);
+    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, &serial()->device.serial_keep, 9600, serial()->device.timeouts, 4096), 0);
 }
 #endif
 
@@ -271,7 +271,7 @@ TEST_F(SerialOnLine, SetupKeepsTheOtherStateMembers) {
     ASSERT_EQ(moze::os::serial_set_state(line, before), 0);
     ASSERT_EQ(moze::os::serial_get_state(line, &before), 0);
 
-    ASSERT_EQ(moze::SetupSerial(line, 19200, serial()->device.timeouts, 4096), 0);
+    ASSERT_EQ(moze::SetupSerial(line, &serial()->device.serial_keep, 19200, serial()->device.timeouts, 4096), 0);
     moze::os::SerialState after;
     ASSERT_EQ(moze::os::serial_get_state(line, &after), 0);
     const moze::os::SerialFormat set = moze::os::serial_state_format(after);
@@ -295,7 +295,7 @@ TEST_F(SerialOnLine, ReadExistWithNothingIncoming) {
     EXPECT_LT(took, 1000);
     // The port's own timeouts are back on the line.
     moze::os::CommTimeouts line{};
-    ASSERT_EQ(moze::os::serial_get_timeouts(serial()->device.handle, &line), 0);
+    ASSERT_EQ(moze::os::serial_get_timeouts(serial()->device.handle, serial()->device.serial_keep, &line), 0);
     EXPECT_EQ(line.read_interval, 10u);
     EXPECT_EQ(line.read_multiplier, 5u);
     EXPECT_EQ(line.read_constant, 2000u);

@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 namespace moze::os {
 namespace {
@@ -62,15 +60,6 @@ std::uint32_t speed_rate(speed_t constant) {
     return 0;
 }
 
-// The timeouts of every line this layer has configured, by descriptor.
-std::mutex g_timeouts_lock;
-std::map<int, CommTimeouts> g_timeouts;
-
-CommTimeouts timeouts_of(int fd) {
-    std::lock_guard<std::mutex> guard(g_timeouts_lock);
-    auto it = g_timeouts.find(fd);
-    return it == g_timeouts.end() ? CommTimeouts{} : it->second;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -220,18 +209,17 @@ int serial_set_state(SerialHandle line, const SerialState &state) {
     return 0;
 }
 
-int serial_get_timeouts(SerialHandle line, CommTimeouts *timeouts) {
+int serial_get_timeouts(SerialHandle line, const SerialKeep &keep, CommTimeouts *timeouts) {
     termios probe;
     if (tcgetattr(fd_of(line), &probe) != 0) return errno;
-    *timeouts = timeouts_of(fd_of(line));
+    *timeouts = keep.timeouts;
     return 0;
 }
 
-int serial_set_timeouts(SerialHandle line, const CommTimeouts &timeouts) {
+int serial_set_timeouts(SerialHandle line, SerialKeep *keep, const CommTimeouts &timeouts) {
     termios probe;
     if (tcgetattr(fd_of(line), &probe) != 0) return errno;
-    std::lock_guard<std::mutex> guard(g_timeouts_lock);
-    g_timeouts[fd_of(line)] = timeouts;
+    keep->timeouts = timeouts;
     return 0;
 }
 
@@ -244,10 +232,11 @@ int serial_setup_queues(SerialHandle line, std::uint32_t input_size, std::uint32
 
 int serial_purge(SerialHandle line) { return tcflush(fd_of(line), TCIOFLUSH) == 0 ? 0 : errno; }
 
-int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved, const StopFlag *stop) {
+int serial_read(SerialHandle line, const SerialKeep &keep, void *data, std::uint32_t count, std::uint32_t *moved,
+                const StopFlag *stop) {
     *moved = 0;
     const int fd = fd_of(line);
-    const CommTimeouts to = timeouts_of(fd);
+    const CommTimeouts &to = keep.timeouts;
     if (count == 0) return 0;
     NonBlocking nb(fd);
     if (!nb.ok()) return errno;
@@ -302,22 +291,17 @@ int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_
     return 0;
 }
 
-int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved,
-                 const StopFlag *stop) {
+int serial_write(SerialHandle line, const SerialKeep &keep, const void *data, std::uint32_t count,
+                 std::uint32_t *moved, const StopFlag *stop) {
     *moved = 0;
     const int fd = fd_of(line);
-    const CommTimeouts to = timeouts_of(fd);
+    const CommTimeouts &to = keep.timeouts;
     if (count == 0) return 0;
     NonBlocking nb(fd);
     if (!nb.ok()) return errno;
     const bool use_total = to.write_multiplier != 0 || to.write_constant != 0;
     const std::uint64_t total_ms = static_cast<std::uint64_t>(to.write_multiplier) * count + to.write_constant;
     return write_within(fd, data, count, moved, use_total ? static_cast<std::int64_t>(total_ms) : -1, stop);
-}
-
-void serial_forget(SerialHandle line) {
-    std::lock_guard<std::mutex> guard(g_timeouts_lock);
-    g_timeouts.erase(fd_of(line));
 }
 
 bool serial_device_path(const char *device, char *room, int room_size) {

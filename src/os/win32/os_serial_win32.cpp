@@ -67,7 +67,7 @@ SerialFormat serial_state_format(const SerialState &state) {
     return f;
 }
 
-int serial_get_timeouts(SerialHandle line, CommTimeouts *timeouts) {
+int serial_get_timeouts(SerialHandle line, const SerialKeep &, CommTimeouts *timeouts) {
     COMMTIMEOUTS ct{};
     if (!GetCommTimeouts(handle_of(line), &ct)) return error_or(ERROR_INVALID_FUNCTION);
     timeouts->read_interval = ct.ReadIntervalTimeout;
@@ -79,7 +79,7 @@ int serial_get_timeouts(SerialHandle line, CommTimeouts *timeouts) {
 }
 
 // A COM handle is a device file: the file layer applies the timeouts.
-int serial_set_timeouts(SerialHandle line, const CommTimeouts &t) {
+int serial_set_timeouts(SerialHandle line, SerialKeep *, const CommTimeouts &t) {
     return file_set_timeouts(line, t) == 0 ? 0 : error_or(ERROR_INVALID_PARAMETER);
 }
 
@@ -150,16 +150,15 @@ int serial_transfer(SerialHandle line, bool writing, void *data, std::uint32_t c
 
 }  // namespace
 
-int serial_read(SerialHandle line, void *data, std::uint32_t count, std::uint32_t *moved, const StopFlag *stop) {
+int serial_read(SerialHandle line, const SerialKeep &, void *data, std::uint32_t count, std::uint32_t *moved,
+                const StopFlag *stop) {
     return serial_transfer(line, false, data, count, moved, stop, ERROR_READ_FAULT);
 }
 
-int serial_write(SerialHandle line, const void *data, std::uint32_t count, std::uint32_t *moved,
-                 const StopFlag *stop) {
+int serial_write(SerialHandle line, const SerialKeep &, const void *data, std::uint32_t count,
+                 std::uint32_t *moved, const StopFlag *stop) {
     return serial_transfer(line, true, const_cast<void *>(data), count, moved, stop, ERROR_WRITE_FAULT);
 }
-
-void serial_forget(SerialHandle) {}
 
 bool serial_device_path(const char *device, char *room, int room_size) {
     if (!device || !room || room_size <= 0) return false;
