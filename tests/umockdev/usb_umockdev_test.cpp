@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -21,6 +23,8 @@
 
 #include "mozelabel/mozelabel.h"
 #include "os/os_usb.h"
+#include "support/kill_check.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -36,6 +40,7 @@ struct Device {
     std::string received;                  // bytes that came to the bulk OUT endpoint
     std::string to_send;                   // bytes the bulk IN endpoint gives
     bool stall_out = false;                // OUT URBs wait until discarded
+    std::size_t stall_after = SIZE_MAX;    // ... once this many bytes came
     bool driver_bound = true;              // "usblp" holds the interface
     int disconnects = 0, connects = 0, claims = 0, releases = 0;
     std::vector<UMockdevIoctlData *> waiting_in, waiting_out;
@@ -131,7 +136,7 @@ gboolean handle_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer
                 } else {
                     device->fill_in(data);
                 }
-            } else if (device->stall_out) {
+            } else if (device->stall_out || device->received.size() >= device->stall_after) {
                 device->waiting_out.push_back(data);
             } else {
                 device->received.append(static_cast<const char *>(u->buffer),
@@ -457,6 +462,57 @@ TEST_F(UsbTestbed, KillCancelsARunningWrite) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(printer->got(), "");
     EXPECT_EQ(moze_io_port_destroy(port), 0);
+}
+
+// The USB row of the far-end table (the others are in the kill test): a
+// printer that takes the first bytes and then no more, and one that never
+// answers a read; each killed once the transfer is under way.
+TEST_F(UsbTestbed, KillEndsEveryWaitingTransferAtOnce) {
+    Device *printer = nullptr;
+    add("1-1", hub.c_str(), 1, 2, 0x1209, 0x0001, 7, &printer);
+    moze::test::TempDir dir;
+    moze::test::KillFarEnd far{[&] {
+                                   for (int i = 0; i < 500; ++i) {
+                                       if (!printer->got().empty()) return true;
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                   }
+                                   return false;
+                               },
+                               [&](std::size_t) { return printer->got().size(); }};
+    struct Case {
+        const char *name;
+        bool read;
+        int write_constant;
+    };
+    const Case cases[] = {
+        {"write without limit", false, 0x7FFFFFFF},
+        {"write with a long limit", false, 60000},
+        {"read waiting for bytes", true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> guard(printer->mutex);
+            printer->received.clear();
+            printer->stall_after = 3 * 4096;
+        }
+        moze_io_port *port = nullptr;
+        ASSERT_EQ(moze_io_port_creator(&port, "USB"), 0);
+        ASSERT_EQ(moze_io_open(port), 0);
+        moze::test::KillOutcome out;
+        if (c.read) {
+            out = moze::test::kill_read(port, dir.path("trace.txt"), {10, 0, 60000, 0, 60000, 2000});
+            EXPECT_EQ(out.count, 0);
+        } else {
+            out = moze::test::kill_write(port, far, 0, c.write_constant);
+            EXPECT_EQ(out.count, 3 * 4096);
+        }
+        EXPECT_EQ(out.result, 0);
+        EXPECT_LT(out.ms_after_kill, moze::test::kKillBoundMs);
+        std::printf("[ killed   ] emulated USB printer, %s: returned %lld ms after the kill, %d bytes\n", c.name,
+                    out.ms_after_kill, out.count);
+        EXPECT_EQ(moze_io_port_destroy(port), 0);
+    }
 }
 
 TEST_F(UsbTestbed, SpecialDeviceReadGate) {
