@@ -240,13 +240,7 @@ int DevGetTimeout(moze_io_device *state, moze_io_timeout *timeouts) {
     return 0;
 }
 
-bool DevIsKilled(moze_io_device *state) {
-    if (!state) return false;
-    moze::io_lock();
-    const bool killed = state->killed;
-    moze::io_unlock();
-    return killed;
-}
+bool DevIsKilled(moze_io_device *state) { return state && moze::read_locked(state->killed); }
 
 namespace {
 

@@ -69,34 +69,51 @@ void io_unlock() {
     if (g_lock) os::lock_leave(g_lock);
 }
 
-void trace_enter(const char *operation) {
+bool read_locked(const bool &flag) {
+    io_lock();
+    const bool value = flag;
+    io_unlock();
+    return value;
+}
+
+namespace {
+
+// Runs write with the trace file held, while tracing is on. Off, it costs
+// one atomic load.
+template <typename Write>
+void traced_write(Write write) {
     if (!g_tracing.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> guard(g_trace_guard);
-    if (!g_trace) return;
-    char line[128];
-    std::snprintf(line, sizeof line, "+%s\r\n", operation);
-    trace_line(line);
+    if (g_trace) write();
+}
+
+}  // namespace
+
+void trace_enter(const char *operation) {
+    traced_write([&] {
+        char line[128];
+        std::snprintf(line, sizeof line, "+%s\r\n", operation);
+        trace_line(line);
+    });
 }
 
 void trace_exit(const char *operation, int result) {
-    if (!g_tracing.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::mutex> guard(g_trace_guard);
-    if (!g_trace) return;
-    char line[160];
-    const bool ok = result == 0;
-    std::snprintf(line, sizeof line, "-%s %s(%d)%s\r\n", operation, ok ? "SUCCESS" : "FAIL", result,
-                  ok ? "." : "!");
-    trace_line(line);
+    traced_write([&] {
+        char line[160];
+        const bool ok = result == 0;
+        std::snprintf(line, sizeof line, "-%s %s(%d)%s\r\n", operation, ok ? "SUCCESS" : "FAIL", result,
+                      ok ? "." : "!");
+        trace_line(line);
+    });
 }
 
 void trace_dump(const unsigned char *data, int count) {
-    if (!g_tracing.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::mutex> guard(g_trace_guard);
-    if (!g_trace) return;
-    if (!data || count < 0) count = 0;
-    std::fprintf(g_trace, "[DUMP(%d):", count);
-    for (int i = 0; i < count; ++i) std::fprintf(g_trace, "0x%02x ", data[i]);
-    trace_line("].\r\n");
+    traced_write([&] {
+        const int n = data && count > 0 ? count : 0;
+        std::fprintf(g_trace, "[DUMP(%d):", n);
+        for (int i = 0; i < n; ++i) std::fprintf(g_trace, "0x%02x ", data[i]);
+        trace_line("].\r\n");
+    });
 }
 
 }  // namespace moze

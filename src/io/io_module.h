@@ -19,6 +19,9 @@ bool io_module_has_lock();
 void io_lock();
 void io_unlock();
 
+// A flag that another thread may set (a kill), read under the shared lock.
+bool read_locked(const bool &flag);
+
 // Trace: every port operation writes an entry and an exit line while a
 // trace file is set (moze_io_set_trace_file). Each does nothing otherwise.
 void trace_enter(const char *operation);

@@ -25,12 +25,7 @@ namespace moze {
 namespace {
 
 // The kill flag is the one thing another thread touches.
-bool is_killed(const moze_io_net *net) {
-    io_lock();
-    const bool killed = net->killed;
-    io_unlock();
-    return killed;
-}
+bool is_killed(const moze_io_net *net) { return read_locked(net->killed); }
 
 moze_io_net *net_of(void *state) { return static_cast<moze_io_net *>(state); }
 
