@@ -54,7 +54,7 @@ typedef struct moze_io_port {
     int signature;                   /**< 60 while the port is valid; every operation tests it */
     struct moze_io_backend *backend; /**< the backend's record, owned by the port */
     moze_io_ops operations;          /**< the exported operations, in slot order */
-    int type;                        /**< 0 serial, 1 device path, 2 USB, 3 network, 4 file */
+    int type;                        /**< MOZE_PORT_SERIAL ... MOZE_PORT_FILE (moze_constants.h) */
 } moze_io_port;
 
 /**
@@ -73,13 +73,13 @@ typedef struct moze_io_port {
 MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting);
 
 /**
- * Makes a port of a type (0 serial, 1 device path, 2 USB, 3 network,
- * 4 file) with a fresh backend and no URI. The port is usable: give it a
+ * Makes a port of a type (MOZE_PORT_SERIAL 0, MOZE_PORT_LPT 1, MOZE_PORT_USB
+ * 2, MOZE_PORT_NET 3, MOZE_PORT_FILE 4) with a fresh backend and no URI. The port is usable: give it a
  * URI with moze_io_set_uri() before opening it, and release it with
  * moze_io_port_destroy().
  *
  * @param[out] port  receives the port on success; unchanged on failure
- * @param[in]  type  port type
+ * @param[in]  type  port type, one of the MOZE_PORT_ names
  * @return 0; -4 for a type without a backend; -2 when memory runs out; -1
  *         for a null @p port; a system code when the library's lock cannot
  *         be made.
@@ -262,11 +262,13 @@ MOZE_API(int) moze_io_readexist(moze_io_port *port, unsigned char *buffer, int o
 /**
  * A backend-specific request; the value argument is passed on and read by
  * no backend.
- * - Device-path ports: id 1 sets whether reads reach the device (in[0]
- *   non-zero: yes); id 2 stores that flag in out[0].
- * - USB ports: id 5 stores in out[0] whether the last open took the
- *   special device; id 6 sets whether reads reach the special device
- *   (in[0]); id 7 stores that flag in out[0].
+ * - Device-path ports: MOZE_LPT_SET_READ (1) sets whether reads reach the
+ *   device (in[0] non-zero: yes); MOZE_LPT_GET_READ (2) stores that flag
+ *   in out[0].
+ * - USB ports: MOZE_USB_GET_SPECIAL (5) stores in out[0] whether the last
+ *   open took the special device; MOZE_USB_SET_READ (6) sets whether reads
+ *   reach the special device (in[0]); MOZE_USB_GET_READ (7) stores that
+ *   flag in out[0].
  * - Serial, network and file ports know no id.
  * A request that stores a byte stores 1 in *out_length.
  * @param[in]  port        the port
