@@ -7,6 +7,7 @@ from typing import Any, Optional, Union
 
 from . import _native
 from ._constants import PortType, ResultCode
+from ._lifetime import Releasable
 from .errors import check
 
 __all__ = ["Port", "Timeouts"]
@@ -29,7 +30,7 @@ class Timeouts:
         return _native.Timeouts(*(int(getattr(self, f.name)) for f in dataclasses.fields(self)))
 
 
-class Port:
+class Port(Releasable):
     """A port made from a setting string or port URI, closed until :meth:`open`::
 
         with mozelabel.Port("NET,127.0.0.1,9100") as port:
@@ -93,18 +94,6 @@ class Port:
                 self._idle.wait_for(lambda: self._users == 0)
             self._handle = None
         check(_native.function("moze_io_port_destroy")(handle), "moze_io_port_destroy")
-
-    def __enter__(self) -> "Port":
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.destroy()
-
-    def __del__(self) -> None:
-        try:
-            self.destroy()
-        except Exception:
-            pass
 
     # -- state ------------------------------------------------------------
 

@@ -7,6 +7,7 @@ from typing import Any, Optional, Union
 
 from . import _native
 from ._constants import BarcodeType, QrLevel, QrMask, Rotation
+from ._lifetime import Releasable
 from .errors import check, error_class
 
 __all__ = ["Printer", "Text", "Picture"]
@@ -54,7 +55,7 @@ def _pillow_png(image: Any) -> bytes:
     return out.getvalue()
 
 
-class Printer:
+class Printer(Releasable):
     """A printer handle for one model of the library's table.
 
     Use it as a context manager, which destroys the handle (and closes its
@@ -107,18 +108,6 @@ class Printer:
         handle, self._handle = self._handle, None
         if handle is not None:
             check(_native.library().PrinterDestroy(handle), "PrinterDestroy")
-
-    def __enter__(self) -> "Printer":
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.destroy()
-
-    def __del__(self) -> None:
-        try:
-            self.destroy()
-        except Exception:
-            pass
 
     def __repr__(self) -> str:
         state = "destroyed" if self._handle is None else "0x{:x}".format(self._handle)
