@@ -4,16 +4,9 @@
 # unpacked (dpkg-deb -x), with pkg-config and with find_package.
 # Arguments: the .deb, a work folder.
 set -euo pipefail
-deb=$(realpath "$1")
-work=$2
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+. "$(dirname "$0")/check_common.sh"
+deb=$package
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
-failed=0
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 {
   grep -v '^#' "$here/deb-contents.txt" | sed "s|MULTIARCH|$multiarch|"
@@ -55,5 +48,4 @@ cmake --build "$work/examples" >/dev/null
 tool_version=$(env -u LD_LIBRARY_PATH "$work/root/usr/bin/mozelabel" --version)
 [ "$tool_version" = "mozelabel $(dpkg-deb -f "$deb" Version) (command interface 1210)" ] \
   || fail "mozelabel --version does not give the package's version"
-if [ "$failed" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi
-[ "$failed" -eq 0 ]
+finish_checks

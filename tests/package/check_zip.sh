@@ -4,18 +4,11 @@
 # its folder's machine, and each .def names exactly the declared functions.
 # Arguments: the zip, a work folder.
 set -euo pipefail
-zip=$(realpath "$1")
-work=$2
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+. "$(dirname "$0")/check_common.sh"
+zip=$package
 name=$(basename "$zip" .zip)
 header=$top/include/mozelabel/moze_version.h
 version=$(for p in MAJOR MINOR PATCH; do sed -n "s/^#define MOZELABEL_VERSION_$p \([0-9]*\).*/\1/p" "$header"; done | paste -sd.)
-failed=0
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 {
   grep -v '^#' "$here/zip-contents.txt"
@@ -46,5 +39,4 @@ for pair in x86:pei-i386:i386 x64:pei-x86-64:x86-64; do
   in_def=$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\)[[:space:]]*@.*/\1/p' "$sdk/$arch/mozelabel.def" | sort)
   [ "$in_def" = "$declared" ] || fail "$arch/mozelabel.def does not name exactly the declared functions"
 done
-if [ "$failed" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi
-[ "$failed" -eq 0 ]
+finish_checks
