@@ -1,6 +1,5 @@
 // The port object: creation from a setting or URI, destruction, and the
 // twelve operations, each forwarded to the port's backend.
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,7 +9,6 @@
 #include "io/moze_io_uri_internal.h"
 #include "mozelabel/moze_io_port.h"
 #include "mozelabel/moze_io_uri.h"
-#include "os/os.h"
 
 namespace moze {
 namespace {
