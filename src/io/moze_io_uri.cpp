@@ -84,8 +84,8 @@ MOZE_API(int) moze_io_uri_from_str(moze_io_uri *uri, const char *text) {
         if (!equals) {
             // The rest is dropped. What is left must still be a URI: an
             // empty device cannot stand alone, nor can an empty value end it.
-            if (uri->option_count == 0) return *uri->device == '\0' ? -1 : 0;
-            return *uri->options[uri->option_count - 1].value == '\0' ? -1 : 0;
+            if (uri->option_count == 0) return *uri->device == '\0' ? MOZE_ERR_PARAMETER : 0;
+            return *uri->options[uri->option_count - 1].value == '\0' ? MOZE_ERR_PARAMETER : 0;
         }
         *equals = '\0';
         if (uri->option_count >= moze::kMaxOptions) return MOZE_ERR_PARAMETER;
