@@ -6,7 +6,7 @@
 // Opening reads the header alone, so the caller learns the size before any
 // pixel memory exists; decompression starts with the first row. A
 // progressive file is decoded whole at that point, and a few hundred bytes
-// of one can describe a huge picture: libjpeg's memory is capped (64 MB,
+// of one can describe a huge picture: libjpeg's memory is capped (40 MB,
 // and more for a file long enough to carry a picture that needs it), and so
 // is the number of scans.
 #include <cstddef>
@@ -23,7 +23,7 @@
 namespace moze::os {
 namespace {
 
-constexpr long kBaseMemory = 64L << 20;
+constexpr long kBaseMemory = 40L << 20;
 constexpr long kMemoryPerFileByte = 1024;
 constexpr long kMaxMemory = 1L << 30;
 constexpr int kMaxScans = 64;
