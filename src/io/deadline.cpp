@@ -1,5 +1,7 @@
 #include "io/deadline.h"
 
+#include <climits>
+
 namespace moze {
 
 std::uint32_t transfer_budget(int count, int per_unit, int constant) {
@@ -8,6 +10,13 @@ std::uint32_t transfer_budget(int count, int per_unit, int constant) {
     const std::uint64_t c = constant > 0 ? static_cast<std::uint64_t>(constant) : 0;
     const std::uint64_t sum = n * m + c;  // at most (2^31)^2 + 2^31: fits
     return sum > kLongestBudget ? kLongestBudget : static_cast<std::uint32_t>(sum);
+}
+
+int signed_transfer_budget(int count, int per_unit, int constant) {
+    long long value = static_cast<long long>(count) * per_unit + constant;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    return static_cast<int>(value);
 }
 
 }  // namespace moze

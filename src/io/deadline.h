@@ -34,4 +34,10 @@ private:
 constexpr std::uint32_t kLongestBudget = 0x7FFFFFFFu;
 std::uint32_t transfer_budget(int count, int per_unit, int constant);
 
+// The network's budget of count units, where every part keeps its sign:
+// count x per_unit + constant milliseconds, clamped to the int range. The
+// network write and read give 0 (no limit) and negative sums (no time at
+// all) meanings of their own, so nothing is dropped here.
+int signed_transfer_budget(int count, int per_unit, int constant);
+
 }  // namespace moze

@@ -7,13 +7,13 @@
 // one that has been connected before cannot be trusted to connect again.
 #include "io/net.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "io/backend.h"
 #include "io/backends.h"
+#include "io/deadline.h"
 #include "io/io_module.h"
 #include "io/net_address.h"
 #include "mozelabel/moze_constants.h"
@@ -28,14 +28,6 @@ namespace {
 bool is_killed(const moze_io_net *net) { return read_locked(net->killed); }
 
 moze_io_net *net_of(void *state) { return static_cast<moze_io_net *>(state); }
-
-// count * multiplier + constant without overflow, kept in 32 bits.
-int limit_ms(int count, int multiplier, int constant) {
-    long long value = static_cast<long long>(count) * multiplier + constant;
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    return static_cast<int>(value);
-}
 
 int elapsed_ms(std::uint32_t since) { return static_cast<int>(os::tick_ms() - since); }
 
@@ -246,14 +238,14 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
         if (rc != 0) return rc;
         writable = false;
     }
-    int budget = limit_ms(count, net->timeouts.write_multiplier, net->timeouts.write_constant);
+    int budget = signed_transfer_budget(count, net->timeouts.write_multiplier, net->timeouts.write_constant);
     const bool unlimited = budget == 0;
     int result = 0;
     while (remaining > 0 && !is_killed(net)) {
         int wait_ms = -1;
         if (!unlimited) {
             const std::uint32_t now = os::tick_ms();
-            budget = limit_ms(1, -static_cast<int>(now - measured), budget);
+            budget = signed_transfer_budget(1, -static_cast<int>(now - measured), budget);
             measured = now;
             if (budget < 1) {
                 // Out of time between two chunks: what went out is partial.
@@ -312,7 +304,7 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
     unsigned char *position = count > 0 ? buffer + offset : buffer;
     int remaining = count;
     int received = 0;
-    const int total = limit_ms(count, net->timeouts.read_multiplier, net->timeouts.read_constant);
+    const int total = signed_transfer_budget(count, net->timeouts.read_multiplier, net->timeouts.read_constant);
     const int interval = net->timeouts.read_interval;
     int result = 0;
     while (remaining > 0 && !is_killed(net)) {

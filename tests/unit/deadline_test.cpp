@@ -63,4 +63,22 @@ TEST(Deadline, TransferBudgets) {
     }
 }
 
+// The network's budgets keep their signs: a negative sum means no time left.
+TEST(Deadline, SignedTransferBudgets) {
+    const struct {
+        int count, per_unit, constant, budget;
+    } cases[] = {
+        {4096, 10, 2000, 42960},
+        {1, -250, 100, -150},       // time already used up
+        {-5, 10, 300, 250},
+        {0, 0, 0, 0},               // no limit
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+        {0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " x " << c.per_unit << " + " << c.constant);
+        EXPECT_EQ(moze::signed_transfer_budget(c.count, c.per_unit, c.constant), c.budget);
+    }
+}
+
 }  // namespace
