@@ -16,21 +16,4 @@ int usb_enumerate(UsbEnumeration *out) {
     return 0;
 }
 
-bool usb_path_is_link(const char *) { return false; }
-
-int usb_link_open(const char *, UsbLink **out) {
-    *out = nullptr;
-    return -300;
-}
-
-void usb_link_close(UsbLink *) {}
-
-int usb_link_transfer(UsbLink *, bool, unsigned char *, int, std::uint32_t, int *moved, bool *cancelled) {
-    *moved = 0;
-    *cancelled = false;
-    return -300;
-}
-
-void usb_link_cancel(UsbLink *) {}
-
 }  // namespace moze::os

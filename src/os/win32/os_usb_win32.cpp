@@ -83,21 +83,3 @@ int usb_enumerate(UsbEnumeration *out) {
 }
 
 }  // namespace moze::os
-
-namespace moze::os {
-
-// Interface paths are device files here; the link is never used.
-bool usb_path_is_link(const char *) { return false; }
-int usb_link_open(const char *, UsbLink **out) {
-    *out = nullptr;
-    return -300;
-}
-void usb_link_close(UsbLink *) {}
-int usb_link_transfer(UsbLink *, bool, unsigned char *, int, std::uint32_t, int *moved, bool *cancelled) {
-    *moved = 0;
-    *cancelled = false;
-    return -300;
-}
-void usb_link_cancel(UsbLink *) {}
-
-}  // namespace moze::os
