@@ -24,9 +24,11 @@ struct Outcome {
     std::string out;
 };
 
-inline Outcome tool(const std::string &args) {
+// A shell command line run to its end: its exit status and everything it
+// wrote to standard output and standard error.
+inline Outcome run_line(const std::string &line) {
     Outcome r;
-    std::FILE *p = popen((cli() + " " + args + " 2>&1").c_str(), "r");
+    std::FILE *p = popen((line + " 2>&1").c_str(), "r");
     if (!p) return r;
     char buf[4096];
     size_t n;
@@ -35,6 +37,8 @@ inline Outcome tool(const std::string &args) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+inline Outcome tool(const std::string &args) { return run_line(cli() + " " + args); }
 
 inline bool contains(const std::vector<std::string> &v, const std::string &s) {
     return std::find(v.begin(), v.end(), s) != v.end();

@@ -150,18 +150,6 @@ std::string unprivileged(const std::string &args) {
                           : cli() + " " + args;
 }
 
-Outcome run_line(const std::string &line) {
-    Outcome r;
-    std::FILE *p = popen((line + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
 TEST(VprinterTool, ServeAndRenderCheckEverythingBeforeReady) {
     ASSERT_FALSE(cli().empty());
     ScratchDir dir;
