@@ -7,7 +7,9 @@ import re
 import signal
 import subprocess
 import sys
-from typing import Iterator, List
+import threading
+import time
+from typing import Iterator, List, Tuple
 
 import pytest
 
@@ -122,3 +124,20 @@ def file_printer(tmp_path: pathlib.Path) -> Iterator:
     yield make
     for p in made:
         p.destroy()
+
+
+def read_in_background(port: "mozelabel.Port", count: int = 10) -> Tuple[threading.Thread, list]:
+    """Starts port.read(count) in another thread and gives it time to start
+    waiting; the list receives the bytes read or the error raised."""
+    outcome: list = []
+
+    def read() -> None:
+        try:
+            outcome.append(port.read(count))
+        except mozelabel.MozeError as e:
+            outcome.append(e)
+
+    reading = threading.Thread(target=read)
+    reading.start()
+    time.sleep(0.2)
+    return reading, outcome

@@ -1,13 +1,14 @@
 """Handles are released when their owner is done, and a released handle
 raises instead of reaching freed memory."""
 import gc
-import threading
 import time
 
 import pytest
 
 import mozelabel
 from mozelabel import ResultCode
+
+from conftest import read_in_background
 
 
 def status_answered(setting: str) -> bool:
@@ -89,17 +90,7 @@ def test_destroying_a_port_while_another_thread_reads_ends_the_read_first(vprint
     port = mozelabel.Port(vprinter.setting)
     port.timeouts = mozelabel.Timeouts(read_interval=10, read_constant=20000, open=1000, write_constant=1000)
     port.open()
-    outcome = []
-
-    def reader():
-        try:
-            outcome.append(port.read(10))
-        except mozelabel.MozeError as e:
-            outcome.append(e)
-
-    t = threading.Thread(target=reader)
-    t.start()
-    time.sleep(0.3)
+    t, outcome = read_in_background(port)
     start = time.monotonic()
     port.destroy()
     t.join(5)

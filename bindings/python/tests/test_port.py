@@ -1,11 +1,12 @@
 """The port object over the moze_io_* functions."""
-import threading
 import time
 
 import pytest
 
 import mozelabel
 from mozelabel import PortType
+
+from conftest import read_in_background
 
 
 def test_port_talks_to_the_printer(serve):
@@ -57,17 +58,7 @@ def test_kill_from_another_thread_ends_a_read(vprinter):
     with mozelabel.Port(vprinter.setting) as port:
         port.timeouts = mozelabel.Timeouts(read_interval=10, read_constant=20000, open=1000, write_constant=1000)
         port.open()
-        outcome = []
-
-        def read():
-            try:
-                outcome.append(port.read(10))
-            except mozelabel.MozeError as e:
-                outcome.append(e)
-
-        reading = threading.Thread(target=read)
-        reading.start()
-        time.sleep(0.2)
+        reading, outcome = read_in_background(port)
         assert reading.is_alive()
         start = time.monotonic()
         port.kill()                             # the read in the other thread holds no lock kill needs
