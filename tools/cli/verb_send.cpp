@@ -71,6 +71,18 @@ bool printer_options(const char *verb, int argc, char **argv, const char **setti
     return true;
 }
 
+int open_query_printer(const char *verb, int argc, char **argv, Printer **out) {
+    *out = nullptr;
+    const char *setting = nullptr, *model = nullptr;
+    std::vector<std::string> rest;
+    if (!printer_options(verb, argc, argv, &setting, &model, rest)) return 2;
+    if (!rest.empty()) {
+        complain(verb, "unexpected argument '" + rest[0] + "' (see 'mozelabel help " + verb + "')");
+        return 2;
+    }
+    return open_printer(verb, setting, model, out) != 0 ? 1 : 0;
+}
+
 void help_send() {
     std::printf(
         "usage: mozelabel send --port SETTING [--model NAME] FILE\n\n"

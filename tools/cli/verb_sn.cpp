@@ -19,15 +19,8 @@ void help_sn() {
 }
 
 int run_sn(int argc, char **argv) {
-    const char *setting = nullptr, *model = nullptr;
-    std::vector<std::string> rest;
-    if (!printer_options("sn", argc, argv, &setting, &model, rest)) return 2;
-    if (!rest.empty()) {
-        complain("sn", "unexpected argument '" + rest[0] + "' (see 'mozelabel help sn')");
-        return 2;
-    }
     Printer *printer = nullptr;
-    if (open_printer("sn", setting, model, &printer) != 0) return 1;
+    if (const int exit_code = open_query_printer("sn", argc, argv, &printer)) return exit_code;
     char serial[33] = {0};
     const int code = KVAD_GetSN(printer, serial);
     PortClose(printer);

@@ -20,15 +20,8 @@ void help_status() {
 }
 
 int run_status(int argc, char **argv) {
-    const char *setting = nullptr, *model = nullptr;
-    std::vector<std::string> rest;
-    if (!printer_options("status", argc, argv, &setting, &model, rest)) return 2;
-    if (!rest.empty()) {
-        complain("status", "unexpected argument '" + rest[0] + "' (see 'mozelabel help status')");
-        return 2;
-    }
     Printer *printer = nullptr;
-    if (open_printer("status", setting, model, &printer) != 0) return 1;
+    if (const int exit_code = open_query_printer("status", argc, argv, &printer)) return exit_code;
     int status = -1;
     const int code = KVAD_GetPrinterStatus(printer, &status);
     PortClose(printer);

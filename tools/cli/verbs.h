@@ -46,6 +46,10 @@ bool printer_options(const char *verb, int argc, char **argv, const char **setti
 // Creates a printer for the model (null: the default) and opens its port;
 // says why on failure and returns the code.
 int open_printer(const char *verb, const char *setting, const char *model, ::Printer **out);
+// The start of a verb that asks the printer one question: --port and
+// --model, no other argument, the printer created and its port open.
+// 0 with *out set, else the verb's exit code (2: usage, 1: no printer).
+int open_query_printer(const char *verb, int argc, char **argv, ::Printer **out);
 // The model the printer verbs use without --model.
 extern const char kDefaultModel[];
 
