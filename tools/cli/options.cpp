@@ -21,15 +21,15 @@ const char *Args::get(const char *name, const char *fallback) const {
 
 namespace {
 
-std::string option_list(const std::vector<OptionSpec> &specs) {
+std::string option_list(const std::vector<KnownOption> &known) {
     std::string out;
-    for (const OptionSpec &s : specs) out += std::string(out.empty() ? "" : ", ") + s.name;
+    for (const KnownOption &s : known) out += std::string(out.empty() ? "" : ", ") + s.name;
     return out;
 }
 
 }  // namespace
 
-bool parse_args(const char *verb, int argc, char **argv, const std::vector<OptionSpec> &specs, Args &out) {
+bool parse_args(const char *verb, int argc, char **argv, const std::vector<KnownOption> &known, Args &out) {
     bool options_end = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -44,17 +44,17 @@ bool parse_args(const char *verb, int argc, char **argv, const std::vector<Optio
         }
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &s : specs)
-            if (name == s.name) spec = &s;
-        if (!spec) {
+        const KnownOption *option = nullptr;
+        for (const KnownOption &s : known)
+            if (name == s.name) option = &s;
+        if (!option) {
             complain(verb, "unknown option '" + name + "'" +
-                               (specs.empty() ? "; " + std::string(verb) + " takes no options"
-                                              : "; " + std::string(verb) + " takes " + option_list(specs)) +
+                               (known.empty() ? "; " + std::string(verb) + " takes no options"
+                                              : "; " + std::string(verb) + " takes " + option_list(known)) +
                                " (see 'mozelabel help " + verb + "')");
             return false;
         }
-        if (!spec->needs) {
+        if (!option->needs) {
             if (eq != std::string::npos) {
                 complain(verb, name + " takes no value");
                 return false;
@@ -68,11 +68,11 @@ bool parse_args(const char *verb, int argc, char **argv, const std::vector<Optio
         } else if (i + 1 < argc && !(argv[i + 1][0] == '-' && argv[i + 1][1] == '-')) {
             value = argv[++i];
         } else {
-            complain(verb, name + " needs a value: " + spec->needs);
+            complain(verb, name + " needs a value: " + option->needs);
             return false;
         }
         if (value.empty()) {
-            complain(verb, name + " needs a value: " + spec->needs);
+            complain(verb, name + " needs a value: " + option->needs);
             return false;
         }
         out.values[name] = value;

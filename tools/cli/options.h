@@ -9,7 +9,7 @@
 
 namespace moze_cli {
 
-struct OptionSpec {
+struct KnownOption {
     const char *name;   // "--out"
     const char *needs;  // what its value is, for messages ("a folder"); null for a flag
 };
@@ -22,7 +22,7 @@ struct Args {
 };
 
 // False after saying on stderr what is wrong.
-bool parse_args(const char *verb, int argc, char **argv, const std::vector<OptionSpec> &specs, Args &out);
+bool parse_args(const char *verb, int argc, char **argv, const std::vector<KnownOption> &known, Args &out);
 
 // A whole number from lo to hi for an option; false after saying why.
 bool number_option(const char *verb, const char *name, const char *text, long lo, long hi, long &out);
