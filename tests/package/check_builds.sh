@@ -5,13 +5,7 @@
 set -euo pipefail
 work=$1
 jobs=${2:-4}
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-failed=0
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+. "$(dirname "$0")/check_common.sh"
 build() {  # folder, source, cmake args...
   local dir=$1 src=$2; shift 2
   cmake -S "$src" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
@@ -58,5 +52,4 @@ build "$sub" "$here/subproject" -DMOZE_SOURCE_DIR="$top"
 [ ! -e "$sub/bin" ] || fail "subproject: mozelabel wrote into the outside project's bin/"
 LD_LIBRARY_PATH="$sub/mozelabel/lib" "$sub/app" >/dev/null || fail "subproject: the application does not run"
 
-if [ "$failed" -eq 0 ]; then echo "3 passed, 0 failed"; else echo "$failed failed"; fi
-[ "$failed" -eq 0 ]
+finish_checks 3

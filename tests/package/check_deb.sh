@@ -4,8 +4,9 @@
 # unpacked (dpkg-deb -x), with pkg-config and with find_package.
 # Arguments: the .deb, a work folder.
 set -euo pipefail
+deb=$(realpath "$1")
+work=$2
 . "$(dirname "$0")/check_common.sh"
-deb=$package
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 
 {

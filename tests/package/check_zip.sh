@@ -4,8 +4,9 @@
 # its folder's machine, and each .def names exactly the declared functions.
 # Arguments: the zip, a work folder.
 set -euo pipefail
+zip=$(realpath "$1")
+work=$2
 . "$(dirname "$0")/check_common.sh"
-zip=$package
 name=$(basename "$zip" .zip)
 header=$top/include/mozelabel/moze_version.h
 version=$(for p in MAJOR MINOR PATCH; do sed -n "s/^#define MOZELABEL_VERSION_$p \([0-9]*\).*/\1/p" "$header"; done | paste -sd.)
