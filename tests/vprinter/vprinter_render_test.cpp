@@ -97,6 +97,70 @@ TEST(VprinterText, RomanIsScalableInPoints) {
     }
 }
 
+// The black runs along one row or column of the ink box, crossing it at its middle.
+int runs_across(const Canvas &img, const Rect &ink, bool along_row) {
+    int runs = 0;
+    bool was_black = false;
+    const int64_t mid = along_row ? (ink.y0 + ink.y1) / 2 : (ink.x0 + ink.x1) / 2;
+    const int64_t from = along_row ? ink.x0 : ink.y0, to = along_row ? ink.x1 : ink.y1;
+    for (int64_t i = from; i < to; ++i) {
+        const bool black = along_row ? img.black(i, mid) : img.black(mid, i);
+        if (black && !was_black) ++runs;
+        was_black = black;
+    }
+    return runs;
+}
+
+TEST(VprinterText, WideCharactersKeepTheirOwnShapeInTheCellFonts) {
+    for (int font = 0; font <= 9; ++font) {
+        for (int x_mul : {1, 2}) {
+            SCOPED_TRACE("font " + std::to_string(font) + " x" + std::to_string(x_mul));
+            const int64_t cw = moze_vp::kBuiltinCells[font].width * x_mul;
+            const int64_t ch = moze_vp::kBuiltinCells[font].height;
+            const Canvas img = draw("CODEPAGE UTF-8\r\nTEXT 100,100,\"" + std::to_string(font) + "\",0," +
+                                    std::to_string(x_mul) + ",1,\"\xE5\x8F\xA3\"\r\n");  // U+53E3
+            const Rect ink = img.ink(img.bounds());
+            ASSERT_FALSE(ink.empty());
+            // Square, inside its two cells, and about centred in them.
+            const double aspect = double(ink.x1 - ink.x0) / double(ink.y1 - ink.y0);
+            EXPECT_GE(aspect, 0.8) << str(ink);
+            EXPECT_LE(aspect, 1.2) << str(ink);
+            EXPECT_TRUE(inside(ink, Rect{100, 100, 100 + 2 * cw, 100 + ch})) << str(ink);
+            const int64_t left = ink.x0 - 100, right = 100 + 2 * cw - ink.x1;
+            EXPECT_LE(std::abs(left - right), 2 + cw / 8) << str(ink);
+            // Four strokes: two met across the middle row, two down the middle column.
+            EXPECT_EQ(runs_across(img, ink, true), 2) << str(ink);
+            EXPECT_EQ(runs_across(img, ink, false), 2) << str(ink);
+        }
+    }
+}
+
+TEST(VprinterText, TesseractReadsChineseInTheCellFonts) {
+    ASSERT_TRUE(vp_test::have_tesseract_chinese()) << "tesseract with chi_sim (tesseract-ocr-chi-sim) is needed";
+    const std::vector<std::string> wanted = {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE6\xA0\x87",
+                                             "\xE7\xAD\xBE", "\xE6\x89\x93", "\xE5\x8D\xB0"};
+    std::string text;
+    for (const std::string &c : wanted) text += c;
+    struct Case {
+        const char *size;
+        int multiplier;
+        size_t at_least;
+    } cases[] = {{"100 mm,20 mm", 2, 5}, {"160 mm,30 mm", 3, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " at " + std::to_string(c.multiplier));
+        ScratchDir dir;
+        VirtualPrinter p(vp_test::options_in(dir.path()));
+        const std::string m = std::to_string(c.multiplier);
+        send_bytes(p, std::string("SIZE ") + c.size + "\r\nCODEPAGE UTF-8\r\nCLS\r\nTEXT 8,16,\"5\",0," + m + "," + m +
+                          ",\"" + text + "\"\r\nPRINT 1\r\n");
+        ASSERT_EQ(p.files().size(), 1u);
+        const std::string read = vp_test::tesseract_read_chinese_line(p.files()[0]);
+        size_t found = 0;
+        for (const std::string &ch : wanted) found += read.find(ch) != std::string::npos;
+        EXPECT_GE(found, c.at_least) << "tesseract read '" << read << "'";
+    }
+}
+
 TEST(VprinterText, UnknownFontsAndBadMultipliersAreIgnored) {
     for (const char *line : {"TEXT 10,10,\"TSS24.BF2\",0,1,1,\"A\"\r\n", "TEXT 10,10,\"-1\",0,1,1,\"A\"\r\n",
                              "TEXT 10,10,\"3\",45,1,1,\"A\"\r\n", "TEXT 10,10,\"3\",0,0,1,\"A\"\r\n",

@@ -152,4 +152,21 @@ inline std::vector<std::string> zbar_read(const std::string &png, const std::str
 
 inline bool have_zbarimg() { return std::system("command -v zbarimg >/dev/null 2>&1") == 0; }
 
+// What tesseract reads in a picture holding one line of simplified Chinese.
+inline std::string tesseract_read_chinese_line(const std::string &png) {
+    const std::string cmd = "tesseract '" + png + "' - -l chi_sim --psm 7 2>/dev/null";
+    std::FILE *pipe = popen(cmd.c_str(), "r");
+    std::string text;
+    if (!pipe) return text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+    pclose(pipe);
+    return text;
+}
+
+inline bool have_tesseract_chinese() {
+    return std::system("tesseract --list-langs 2>/dev/null | grep -qx chi_sim") == 0;
+}
+
 }  // namespace vp_test

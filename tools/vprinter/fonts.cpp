@@ -129,10 +129,19 @@ Fonts::Face *Fonts::face_for(const TextStyle &style, uint32_t code_point, Source
     if (source != Source::kFallback) return size(primary, style.em_x, style.em_y) ? primary : nullptr;
     double em_x = style.em_x, em_y = style.em_y;
     if (!style.scalable) {
-        // An em across the character's cells, its full height in the cell.
         const FT_Face f = fallback_->face;
-        em_x = double(style.cell_width) * (wide_character(code_point) ? 2 : 1);
-        em_y = style.cell_height * double(f->units_per_EM) / std::max<double>(f->ascender - f->descender, 1);
+        const double full_height =
+            style.cell_height * double(f->units_per_EM) / std::max<double>(f->ascender - f->descender, 1);
+        if (wide_character(code_point)) {
+            // A square em as tall as the cell allows and no wider than its
+            // two cells: the character keeps its own shape, as a printer's
+            // Chinese font does.
+            em_x = em_y = std::min(full_height, 2.0 * double(style.cell_width));
+        } else {
+            // An em across the cell, its full height in the cell.
+            em_x = double(style.cell_width);
+            em_y = full_height;
+        }
     }
     return size(fallback_, em_x, em_y) ? fallback_ : nullptr;
 }
@@ -178,12 +187,22 @@ void Fonts::draw(Canvas &canvas, const Placement &where, const TextStyle &style,
         Rect cell = where.map(Rect{pen - adv, v - line, pen + 2 * adv + 1, v + 2 * line});
         const Rect b = canvas.bounds();
         const bool visible = cell.x1 > b.x0 && cell.x0 < b.x1 && cell.y1 > b.y0 && cell.y0 < b.y1;
-        if (face && visible && text[i] != ' ' && FT_Load_Char(face->face, text[i], FT_LOAD_RENDER) == 0) {
+        const bool own_shape = !style.scalable && source == Source::kFallback && wide_character(text[i]);
+        // A wide character's strokes are thinner than a dot at the small
+        // cells; drawn hinted in black and white, each keeps a row or column.
+        const FT_Int32 load = own_shape ? FT_LOAD_RENDER | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER;
+        if (face && visible && text[i] != ' ' && FT_Load_Char(face->face, text[i], load) == 0) {
             const FT_Face f = face->face;
-            const int64_t baseline =
+            int64_t baseline =
                 style.scalable ? serif_baseline : v + std::lround(face->size_y * f->ascender / f->units_per_EM);
+            int64_t left = pen + f->glyph->bitmap_left;
+            if (own_shape) {
+                // Centred in its two cells: the em is square, the cells are not.
+                left += (adv - ((f->glyph->advance.x + 32) >> 6)) / 2;
+                baseline += (line - std::lround(face->size_y * (f->ascender - f->descender) / f->units_per_EM)) / 2;
+            }
             const FT_Bitmap &bm = f->glyph->bitmap;
-            const int64_t left = pen + f->glyph->bitmap_left, top = baseline - f->glyph->bitmap_top;
+            const int64_t top = baseline - f->glyph->bitmap_top;
             for (unsigned row = 0; row < bm.rows; ++row) {
                 const unsigned char *src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
                 for (unsigned col = 0; col < bm.width; ++col) {

@@ -3,7 +3,7 @@
 // proportional, sized in points. Both come from Debian's fonts-dejavu-core.
 // A character neither has (Chinese, Japanese, Korean) comes from the
 // fallback font, WenQuanYi Micro Hei from fonts-wqy-microhei; in the cell
-// fonts a wide character takes two cells.
+// fonts a wide character takes two cells and keeps its own square shape.
 #pragma once
 
 #include <cstdint>
