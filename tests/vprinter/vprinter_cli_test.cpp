@@ -97,6 +97,32 @@ TEST(VprinterCli, ServeSendStatusAndSn) {
     EXPECT_TRUE(std::filesystem::exists(png2));
 }
 
+TEST(VprinterCli, DemoWritesToTheFolderServeAndRenderUse) {
+    ASSERT_FALSE(cli().empty());
+    vp_test::ScratchDir dir;
+    const Outcome r = run_line("cd '" + dir.path() + "' && " + cli() + " demo");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/labels/label-000001.png")) << r.out;
+}
+
+// "localhost" is the loopback address here as in a NET setting, and a
+// termination signal is not called a Ctrl-C. Both streams share one pipe:
+// the listening line comes before what the signal makes the tool write.
+TEST(VprinterCli, ServeListensOnLocalhostAndStopsOnATerminationSignal) {
+    ASSERT_FALSE(cli().empty());
+    vp_test::ScratchDir dir;
+    const Outcome r = run_line("( " + cli() + " serve --listen localhost:0 --out '" + dir.path() +
+                               "/out' & pid=$!; sleep 1; kill -TERM $pid; wait $pid )");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const size_t listening = r.out.find("listening on 127.0.0.1:");
+    const size_t stopping = r.out.find("mozelabel serve: stopping after the current image; a second termination "
+                                       "signal quits now");
+    ASSERT_NE(listening, std::string::npos) << r.out;
+    ASSERT_NE(stopping, std::string::npos) << r.out;
+    EXPECT_LT(listening, stopping) << r.out;
+    EXPECT_EQ(r.out.find("Ctrl-C"), std::string::npos) << r.out;
+}
+
 TEST(VprinterCli, UriSaysWhichPartOfANetworkSettingIsWrong) {
     ASSERT_FALSE(cli().empty());
     struct Case {

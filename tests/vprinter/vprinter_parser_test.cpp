@@ -391,7 +391,8 @@ TEST(VprinterServer, ListenAddresses) {
         int port;
     } cases[] = {
         {"127.0.0.1:9100", true, "127.0.0.1", 9100}, {":0", true, "127.0.0.1", 0}, {"6101", true, "127.0.0.1", 6101},
-        {"127.0.0.1:65536", false, "", 0},           {"localhost:9100", false, "", 0}, {"127.0.0.1:", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},           {"localhost:9100", true, "127.0.0.1", 9100}, {"127.0.0.1:", false, "", 0},
+        {"nowhere:9100", false, "", 0},
         {"1.2.3.4:-1", false, "", 0},
     };
     for (const Case &c : cases) {

@@ -23,7 +23,7 @@ std::string read_file(const std::string &path) {
 }
 
 const char *const kVerbs[] = {"error", "uri", "queues", "usb", "send", "status",
-                              "sn", "render", "serve", "demo", "help"};
+                              "sn", "render", "serve", "demo", "help", "version"};
 
 TEST(VprinterTool, HelpForEveryVerbInEveryForm) {
     ASSERT_FALSE(cli().empty());
@@ -44,6 +44,11 @@ TEST(VprinterTool, HelpForEveryVerbInEveryForm) {
     EXPECT_NE(none.out.find("no verb 'frobnicate'"), std::string::npos) << none.out;
     const Outcome version = tool("--version");
     EXPECT_EQ(version.status, 0);
+    for (const char *form : {"-V", "version"}) {
+        const Outcome same = tool(form);
+        EXPECT_EQ(same.status, 0) << form;
+        EXPECT_EQ(same.out, version.out) << form;
+    }
     int major = -1, minor = -1, patch = -1, interface = -1;
     char end = 0;
     EXPECT_EQ(std::sscanf(version.out.c_str(), "mozelabel %d.%d.%d (command interface %d)%c", &major, &minor, &patch,
@@ -64,6 +69,8 @@ TEST(VprinterTool, OptionErrorsNameTheOptionAndWhatItNeeds) {
         {"error -6 --lang", 2, "error: --lang needs a value: en or zh"},
         {"error -6 --lang=fr", 2, "--lang takes en or zh, not 'fr'"},
         {"error", 2, "a CODE is needed"},
+        {"error ''", 2, "error: '' is not a code"},
+        {"version 1", 2, "version: takes no arguments; '1' is one too many"},
         {"serve --bogus", 2, "serve: unknown option '--bogus'; serve takes --listen, --out, --dpi"},
         {"serve --bogus=1", 2, "unknown option '--bogus'"},
         {"serve --dpi", 2, "--dpi needs a value: a resolution from 100 to 600"},
@@ -71,7 +78,9 @@ TEST(VprinterTool, OptionErrorsNameTheOptionAndWhatItNeeds) {
         {"serve --dpi=99", 2, "--dpi takes a whole number from 100 to 600, not '99'"},
         {"render j.prn --dpi 601", 2, "--dpi takes a whole number from 100 to 600, not '601'"},
         {"demo --dpi 300 --model ML-2100", 2, "give --dpi or --model, not both"},
-        {"render j.prn --model ML-9", 2, "--model takes a model name (ML-200 "},
+        {"render j.prn --model ML-9", 2, "--model takes a label printer model (ML-200 "},
+        // A receipt model is refused before the virtual printer starts.
+        {"demo --model MR-80", 2, "--model takes a label printer model (ML-200 "},
         {"serve --status 256", 2, "--status takes a byte from 0 to 255"},
         {"serve --serial 0123456789012345678901234567890", 2, "--serial takes at most 30 characters"},
         {"serve --listen nowhere:1", 2, "--listen takes ADDR:PORT"},

@@ -31,8 +31,6 @@ void say_number(long long n) {
 void on_signal(int signal_number) {
 #ifdef _WIN32
     std::signal(signal_number, on_signal);  // Windows resets the handler on each signal
-#else
-    (void)signal_number;
 #endif
     const int count = ++g_count;
     say("\nmozelabel ");
@@ -40,7 +38,8 @@ void on_signal(int signal_number) {
     if (count == 1) {
         say(": ");
         say(g_plan.first);
-        say("; Ctrl-C again to quit now\n");
+        // Whoever sent a termination signal did not type Ctrl-C.
+        say(signal_number == SIGTERM ? "; a second termination signal quits now\n" : "; Ctrl-C again to quit now\n");
         if (g_plan.on_first) g_plan.on_first();
         return;
     }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
@@ -9,6 +10,8 @@ namespace {
 
 int run_help(int argc, char **argv);
 void help_help();
+int run_version(int argc, char **argv);
+void help_version();
 
 const Verb kVerbs[] = {
     {"error", "print the message for a result code", run_error, help_error},
@@ -24,6 +27,7 @@ const Verb kVerbs[] = {
     {"demo", "print a sample label to the virtual printer", run_demo, help_demo},
 #endif
     {"help", "explain the tool or one verb", run_help, help_help},
+    {"version", "print the release", run_version, help_version},
 };
 
 void usage(std::FILE *out) {
@@ -31,7 +35,7 @@ void usage(std::FILE *out) {
     for (const Verb &verb : kVerbs) std::fprintf(out, "  %-8s %s\n", verb.name, verb.summary);
     std::fprintf(out,
                  "\n'mozelabel help VERB' or 'mozelabel VERB --help' explains a verb;\n"
-                 "'mozelabel --version' gives the release.\n");
+                 "'mozelabel --version' (or -V, or version) gives the release.\n");
 }
 
 const Verb *find_verb(const char *name) {
@@ -62,6 +66,22 @@ int run_help(int argc, char **argv) {
     return 0;
 }
 
+void help_version() {
+    std::printf(
+        "usage: mozelabel version\n\n"
+        "Prints the release and the version of the label command interface;\n"
+        "'mozelabel --version' and 'mozelabel -V' do the same.\n");
+}
+
+int run_version(int argc, char **argv) {
+    if (argc != 0) {
+        complain("version", "takes no arguments; '" + std::string(argv[0]) + "' is one too many");
+        return 2;
+    }
+    std::printf("mozelabel %s (command interface %d)\n", MOZELABEL_VERSION_STRING, KVAD_GetDllVersion());
+    return 0;
+}
+
 }  // namespace
 
 bool wants_help(int argc, char **argv) {
@@ -83,10 +103,15 @@ void print_failure(const char *what, int code) {
 
 int main(int argc, char **argv) {
     using namespace moze_cli;
-    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0)) {
-        std::printf("mozelabel %s (command interface %d)\n", MOZELABEL_VERSION_STRING, KVAD_GetDllVersion());
-        return 0;
-    }
+    // Lines reach a pipe in the order they were written, stdout's among
+    // stderr's (the Windows C library has no line buffering, so none there).
+#ifdef _WIN32
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0))
+        return run_version(0, nullptr);
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

@@ -105,13 +105,18 @@ bool resolution_option(const char *verb, const Args &args, int &dpi) {
         dpi = static_cast<int>(v);
     }
     if (m) {
+        // The virtual printer is a label printer: a receipt model would
+        // fail at the first label command, after the printer had started.
+        const auto label_model = [](const ModelEntry &row) {
+            return row.unit_size > 0 && (row.command_set_mask & moze::kLabelLanguageBit) != 0;
+        };
         const ModelEntry *row = moze::FindModelByName(m);
-        if (!row || row->unit_size <= 0) {
+        if (!row || !label_model(*row)) {
             std::string names;
             for (size_t i = 0; i < moze::kModelTableSize; ++i)
-                if (moze::kModelTable[i].unit_size > 0)
+                if (label_model(moze::kModelTable[i]))
                     names += std::string(names.empty() ? "" : " ") + moze::kModelTable[i].model_name;
-            complain(verb, std::string("--model takes a model name (") + names + "), not '" + m + "'");
+            complain(verb, std::string("--model takes a label printer model (") + names + "), not '" + m + "'");
             return false;
         }
         // The model's dot size in millimetres gives its resolution.

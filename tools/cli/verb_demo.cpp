@@ -113,7 +113,7 @@ void help_demo() {
         "label to it through the library (text in several fonts, a text block,\n"
         "Code 128, EAN-13, QR code, PDF417, boxes, a picture), reads the\n"
         "status byte and the serial number, and says where the label's PNG is.\n\n"
-        "  --out DIR       output folder (default ./mozelabel-demo)\n"
+        "  --out DIR       output folder (default ./labels)\n"
         "  --dpi N         resolution, %ld to %ld dots per inch (default 203)\n"
         "  --model NAME    print as this model, at its resolution (ML-2100: 406 dpi)\n",
         kMinDpi, kMaxDpi);
@@ -132,7 +132,7 @@ int run_demo(int argc, char **argv) {
         return 2;
     }
     moze_vp::Options options;
-    options.out_dir = args.get("--out", "mozelabel-demo");
+    options.out_dir = args.get("--out", "labels");
     options.serial = kDemoSerial;
     options.status = kDemoStatus;
     if (!resolution_option("demo", args, options.dpi)) return 2;

@@ -43,7 +43,7 @@ int run_error(int argc, char **argv) {
     char *end = nullptr;
     errno = 0;
     const long code = std::strtol(code_text, &end, 0);
-    if (errno != 0 || *end != '\0' || code < -2147483647L - 1 || code > 2147483647L) {
+    if (errno != 0 || end == code_text || *end != '\0' || code < -2147483647L - 1 || code > 2147483647L) {
         std::fprintf(stderr, "mozelabel error: '%s' is not a code\n", code_text);
         return 2;
     }

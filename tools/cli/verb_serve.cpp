@@ -93,7 +93,7 @@ int run_serve(int argc, char **argv) {
     std::string host;
     int port = 0;
     if (!moze_vp::parse_listen(listen, host, port)) {
-        complain("serve", "--listen takes ADDR:PORT with an IPv4 address, for instance 127.0.0.1:9100, not '" +
+        complain("serve", "--listen takes ADDR:PORT with an IPv4 address or localhost, for instance 127.0.0.1:9100, not '" +
                               listen + "'");
         return 2;
     }

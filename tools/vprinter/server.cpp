@@ -146,7 +146,7 @@ void Server::join() {
 bool parse_listen(const std::string &text, std::string &host, int &port) {
     const size_t colon = text.rfind(':');
     host = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
-    if (host.empty()) host = "127.0.0.1";
+    if (host.empty() || host == "localhost") host = "127.0.0.1";
     const std::string p = colon == std::string::npos ? text : text.substr(colon + 1);
     if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
     port = std::atoi(p.c_str());
