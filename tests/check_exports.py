@@ -34,6 +34,7 @@ KEPT = {
     "moze_io_kill", "moze_io_flush", "moze_io_set_timeout", "moze_io_get_timeout", "moze_io_write",
     "moze_io_read", "moze_io_readexist", "moze_io_control", "moze_io_list_usb",
     "moze_io_format_error", "moze_io_set_trace_file",
+    "WriteDataCounted", "moze_io_get_type",
 }
 
 

@@ -146,6 +146,15 @@ MOZE_API(int) moze_io_set_uri(moze_io_port *port, const char *uri);
 MOZE_API(int) moze_io_get_uri(moze_io_port *port, char *buffer, int size, int *length);
 
 /**
+ * Tells the port's kind, the record's type field, so that a caller need
+ * not read the record's memory.
+ * @param[in]  port  the port
+ * @param[out] type  receives MOZE_PORT_SERIAL ... MOZE_PORT_FILE
+ * @return 0; -6 for a port that is not valid; -1 for a null @p type.
+ */
+MOZE_API(int) moze_io_get_type(moze_io_port *port, int *type);
+
+/**
  * Opens the port's device or connection. A USB port first chooses its
  * device among the attached ones; a network port connects within the open
  * timeout.

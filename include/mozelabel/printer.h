@@ -114,6 +114,18 @@ MOZE_API(int) DirectIO(Printer *handle, const unsigned char *write_data, int wri
 MOZE_API(int) WriteData(Printer *handle, const unsigned char *data, int length);
 
 /**
+ * Sends raw bytes as WriteData() does and tells how many went out, also
+ * when the write fails or is killed part-way.
+ *
+ * @param[in]  handle   the printer
+ * @param[in]  data     the bytes
+ * @param[in]  length   how many
+ * @param[out] written  bytes the port took (set to 0 first; may be null)
+ * @return 0; -6; -309; the port's write code.
+ */
+MOZE_API(int) WriteDataCounted(Printer *handle, const unsigned char *data, int length, int *written);
+
+/**
  * Reads raw bytes from the printer within the port's read timeouts.
  *
  * @param[in]  handle  the printer

@@ -126,6 +126,15 @@ MOZE_API(int) WriteData(Printer *handle, const unsigned char *data, int length) 
     return handle->port->operations.write(handle->port, data, 0, length, &written);
 }
 
+MOZE_API(int) WriteDataCounted(Printer *handle, const unsigned char *data, int length, int *written) {
+    int ignored = 0;
+    if (written == nullptr) written = &ignored;
+    *written = 0;
+    const int rc = check_open_printer(handle);
+    if (rc != 0) return rc;
+    return handle->port->operations.write(handle->port, data, 0, length, written);
+}
+
 MOZE_API(int) ReadData(Printer *handle, unsigned char *buffer, int size, int *read) {
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;

@@ -202,6 +202,15 @@ MOZE_API(int) moze_io_get_uri(moze_io_port *port, char *buffer, int size, int *l
     return dispatch("moze_io_get_uri", port, nullptr, &moze_io_backend::get_uri, buffer, size, length);
 }
 
+MOZE_API(int) moze_io_get_type(moze_io_port *port, int *type) {
+    return traced("moze_io_get_type", [&] {
+        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
+        if (!type) return MOZE_ERR_PARAMETER;
+        *type = port->type;
+        return 0;
+    });
+}
+
 MOZE_API(int) moze_io_open(moze_io_port *port) { return dispatch("moze_io_open", port, nullptr, &moze_io_backend::open); }
 
 MOZE_API(int) moze_io_close(moze_io_port *port) {

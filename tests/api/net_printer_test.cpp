@@ -126,6 +126,38 @@ TEST(NetPrinter, AStalledSendIsFinishedBySendingTheQueue) {
     EXPECT_EQ(0, PrinterDestroy(handle));
 }
 
+// Raw bytes to a printer that stops reading: the count says exactly how
+// many the printer got before the write ran out of time.
+TEST(NetPrinter, ACountedWriteTellsWhatWentOut) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    Printer *handle = nullptr;
+    ASSERT_EQ(0, PrinterCreator(&handle, "ML-310"));
+    const std::string data(8 << 20, 'x');
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+    int written = 77;
+    EXPECT_EQ(-6, WriteDataCounted(nullptr, bytes, 1, &written));
+    EXPECT_EQ(0, written);
+    written = 77;
+    EXPECT_EQ(-309, WriteDataCounted(handle, bytes, 1, &written));
+    EXPECT_EQ(0, written);
+    ASSERT_EQ(0, PortOpen(handle, printer.setting().c_str()));
+    ASSERT_EQ(0, WriteDataCounted(handle, bytes, 5, &written));
+    EXPECT_EQ(5, written);
+    ASSERT_EQ(0, WriteDataCounted(handle, bytes, 5, nullptr));
+    ASSERT_TRUE(printer.wait_received(10, 3000));
+
+    printer.set_reading(false);
+    EXPECT_EQ(-322, WriteDataCounted(handle, bytes, static_cast<int>(data.size()), &written));
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, static_cast<int>(data.size()));
+    printer.set_reading(true);
+    ASSERT_TRUE(printer.wait_received(static_cast<std::size_t>(written) + 10, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(static_cast<std::size_t>(written) + 10, printer.received().size());
+    EXPECT_EQ(0, PrinterDestroy(handle));
+}
+
 struct QueryCase {
     const char *name;
     bool status;          // status request, else serial number

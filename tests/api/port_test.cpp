@@ -65,6 +65,10 @@ TEST(PortCreator, FromSettingsAndUris) {
         ASSERT_NE(port, nullptr);
         EXPECT_EQ(port->signature, 60);
         EXPECT_EQ(port->type, c.type);
+        int type = -1;
+        EXPECT_EQ(moze_io_get_type(port, &type), 0);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(moze_io_get_type(port, nullptr), -1);
         const std::string uri = uri_of(port);
         if (c.uri) {
             EXPECT_EQ(uri, c.uri);
@@ -120,6 +124,7 @@ TEST(PortDispatch, InvalidPortGivesMinus6AndTouchesNothing) {
         EXPECT_EQ(moze_io_flush(port), -6);
         EXPECT_EQ(moze_io_set_timeout(port, t), -6);
         EXPECT_EQ(moze_io_get_timeout(port, &t), -6);
+        EXPECT_EQ(moze_io_get_type(port, &out), -6);
         EXPECT_EQ(moze_io_write(port, buffer, 0, 1, &out), -6);
         EXPECT_EQ(moze_io_read(port, buffer, 0, 1, &out), -6);
         EXPECT_EQ(moze_io_readexist(port, buffer, 0, 1, &out), -6);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "api/spooler.h"
-#include "cli/port_option.h"
 #include "mozelabel/mozelabel.h"
 #include "os/os.h"
 #include "support/saved_calls.h"
@@ -151,6 +150,17 @@ std::string file_contents(const std::string &path) {
     return text;
 }
 
+std::string capture(const std::string &command) {
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char chunk[512];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
 struct PrinterHandle {
     Printer *printer = nullptr;
     PrinterHandle() { EXPECT_EQ(PrinterCreator(&printer, "ML-460"), 0); }
@@ -180,13 +190,20 @@ TEST_F(Cups, DriverPortOpenPrintsALabel) {
     ASSERT_TRUE(far_end.wait_received(label.size(), 3000));
     EXPECT_EQ(far_end.received(), label);
 
-    // The tool's --port helper takes the same queue.
+    // The tool's --port takes the same queue, and names a queue the
+    // system does not know.
+    const char *cli = std::getenv("MOZE_CLI");
+    if (!cli) GTEST_SKIP() << "the mozelabel tool is not built";
     far_end.clear_received();
-    ASSERT_EQ(moze_cli::open_port(handle.printer, "queue:label_sock"), 0);
-    ASSERT_EQ(print_label(handle.printer), 0);
-    ASSERT_TRUE(far_end.wait_received(label.size(), 3000));
+    const std::string sent =
+        capture(std::string(cli) + " send --port queue:label_sock " + capture_file + " 2>&1; echo \"exit $?\"");
+    EXPECT_NE(sent.find("exit 0"), std::string::npos) << sent;
+    ASSERT_TRUE(far_end.wait_received(label.size(), 3000)) << sent;
     EXPECT_EQ(far_end.received(), label);
-    EXPECT_TRUE(moze::unknown_queue(moze_cli::open_port(handle.printer, "queue:no_such_queue")));
+    const std::string unknown =
+        capture(std::string(cli) + " send --port queue:no_such_queue " + capture_file + " 2>&1; echo \"exit $?\"");
+    EXPECT_NE(unknown.find("no printer queue named 'no_such_queue'"), std::string::npos) << unknown;
+    EXPECT_NE(unknown.find("exit 1"), std::string::npos) << unknown;
 }
 
 // Failures before the port is opened leave the printer's port as it was.
@@ -230,17 +247,6 @@ TEST_F(Cups, DriverPortOpenFailures) {
             EXPECT_EQ(written, -309) << c.what;
         }
     }
-}
-
-std::string capture(const std::string &command) {
-    std::string out;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char chunk[512];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 // The tool lists each queue with the setting it opens, or the reason it cannot.

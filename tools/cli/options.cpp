@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/models.h"
+#include "mozex/mozex.h"
 
 namespace moze_cli {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/spooler.h"
+#include "mozex/mozex.h"
 
 namespace moze_cli {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "api/spooler.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
+#include "mozex/mozex.h"
 
 namespace moze_cli {
 namespace {

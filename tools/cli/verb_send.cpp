@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "api/printer.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/port_option.h"
@@ -19,18 +18,6 @@
 namespace moze_cli {
 
 extern const char kDefaultModel[] = "ML-310";
-
-namespace {
-
-// WriteData through the port's own write, which also tells how many bytes
-// went out when it fails part-way, so that a failure can say so exactly.
-int write_counted(Printer *printer, const unsigned char *data, int length, int *written) {
-    *written = 0;
-    moze_io_port *port = printer->port;
-    return port->operations.write(port, data, 0, length, written);
-}
-
-}  // namespace
 
 int open_printer(const char *verb, const char *setting, const char *model, Printer **out) {
     *out = nullptr;
@@ -151,7 +138,7 @@ int run_send(int argc, char **argv) {
         const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
         if (n == 0) break;
         int written = 0;
-        code = write_counted(printer, chunk.data(), static_cast<int>(n), &written);
+        code = WriteDataCounted(printer, chunk.data(), static_cast<int>(n), &written);
         g_sent += written;
         if (code != 0) break;
         if (progress) {

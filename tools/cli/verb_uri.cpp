@@ -5,9 +5,8 @@
 
 #include "cli/options.h"
 #include "cli/verbs.h"
-#include "io/moze_io_uri_internal.h"
-#include "io/net_address.h"
 #include "mozelabel/mozelabel.h"
+#include "mozex/mozex.h"
 
 namespace moze_cli {
 namespace {

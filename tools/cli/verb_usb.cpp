@@ -4,8 +4,7 @@
 
 #include "cli/options.h"
 #include "cli/verbs.h"
-#include "io/usb_devices.h"
-#include "io/usb_select.h"
+#include "mozex/mozex.h"
 
 namespace moze_cli {
 namespace {

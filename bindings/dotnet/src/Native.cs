@@ -66,6 +66,9 @@ namespace Mozelabel
         public static extern int WriteData(PrinterHandle handle, byte[] data, int length);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int WriteDataCounted(PrinterHandle handle, byte[] data, int length, out int written);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int ReadData(PrinterHandle handle, [Out] byte[] buffer, int size, out int read);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
@@ -203,6 +206,9 @@ namespace Mozelabel
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int moze_io_get_uri(PortHandle port, [Out] byte[] buffer, int size, out int length);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int moze_io_get_type(PortHandle port, out int type);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int moze_io_open(PortHandle port);

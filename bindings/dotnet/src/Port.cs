@@ -59,27 +59,14 @@ namespace Mozelabel
 
         static void Check(int code, string function) { MozeException.Check(code, function); }
 
-        /// <summary>The kind of port (the type field of the C record).</summary>
+        /// <summary>The kind of port (moze_io_get_type).</summary>
         public PortType Type
         {
             get
             {
-                PortHandle h = Handle;
-                bool added = false;
-                try
-                {
-                    if (h.IsInvalid)
-                        throw MozeException.For((int)ResultCode.InvalidHandle, "moze_io_port");
-                    h.DangerousAddRef(ref added);
-                    // int signature; backend pointer; twelve operation pointers; int type.
-                    int offset = IntPtr.Size * 14;
-                    return (PortType)Marshal.ReadInt32(h.DangerousGetHandle(), offset);
-                }
-                finally
-                {
-                    if (added)
-                        h.DangerousRelease();
-                }
+                int type;
+                Check(Native.moze_io_get_type(Handle, out type), "moze_io_get_type");
+                return (PortType)type;
             }
         }
 

@@ -29,17 +29,6 @@ class Timeouts(ctypes.Structure):
     ]
 
 
-class PortRecord(ctypes.Structure):
-    """The head of the C record ``moze_io_port``, enough to read its type."""
-
-    _fields_ = [
-        ("signature", c_int),
-        ("backend", c_void_p),
-        ("operations", c_void_p * 12),
-        ("type", c_int),
-    ]
-
-
 _int_p = POINTER(c_int)
 _handle_p = POINTER(c_void_p)
 
@@ -55,6 +44,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     "PortClose": (c_int, [c_void_p]),
     "DirectIO": (c_int, [c_void_p, c_char_p, c_int, c_char_p, c_int, _int_p]),
     "WriteData": (c_int, [c_void_p, c_char_p, c_int]),
+    "WriteDataCounted": (c_int, [c_void_p, c_char_p, c_int, _int_p]),
     "ReadData": (c_int, [c_void_p, c_char_p, c_int, _int_p]),
     "ReadDataEOF": (c_int, [c_void_p, c_char_p, c_int, c_int, c_ubyte, c_ubyte, _int_p]),
     "SendPending": (c_int, [c_void_p]),
@@ -103,6 +93,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     "moze_io_port_destroy": (c_int, [c_void_p]),
     "moze_io_set_uri": (c_int, [c_void_p, c_char_p]),
     "moze_io_get_uri": (c_int, [c_void_p, c_char_p, c_int, _int_p]),
+    "moze_io_get_type": (c_int, [c_void_p, _int_p]),
     "moze_io_open": (c_int, [c_void_p]),
     "moze_io_close": (c_int, [c_void_p]),
     "moze_io_kill": (c_int, [c_void_p]),

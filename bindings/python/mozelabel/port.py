@@ -99,14 +99,10 @@ class Port(Releasable):
 
     @property
     def type(self) -> PortType:
-        """The kind of port (the ``type`` field of the C record)."""
-        handle = self._acquire()
-        try:
-            if handle is None:
-                check(ResultCode.INVALID_HANDLE, "moze_io_port")
-            return PortType(_native.PortRecord.from_address(handle).type)  # type: ignore[arg-type]
-        finally:
-            self._release()
+        """The kind of port (``moze_io_get_type``)."""
+        kind = c_int(0)
+        check(self._call("moze_io_get_type", byref(kind)), "moze_io_get_type")
+        return PortType(kind.value)
 
     @property
     def uri(self) -> str:
