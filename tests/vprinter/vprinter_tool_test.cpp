@@ -293,4 +293,58 @@ TEST(VprinterTool, RendersChineseTextInItsCodePages) {
         << read_file(out + "/vprinter.log");
 }
 
+// Likely mistakes in a file are pointed out on its log lines: drawing with
+// no PRINT after it, text bytes above 0x7F with no CODEPAGE, and BLOCK text
+// that did not fit, shown as the characters it holds.
+TEST(VprinterTool, RenderPointsOutLikelyMistakes) {
+    ASSERT_FALSE(cli().empty());
+    struct Case {
+        const char *name;
+        std::string job;
+        const char *says;      // on a log line
+        const char *not_says;  // on none
+    } cases[] = {
+        {"no-print", "SIZE 40 mm,20 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"lost\"\r\n",
+         "no PRINT came after the drawing, so it was not written as a label", nullptr},
+        {"printed", "SIZE 40 mm,20 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"kept\"\r\nPRINT 1\r\n", nullptr,
+         "no PRINT came"},
+        {"no-codepage", "SIZE 40 mm,20 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n",
+         "text bytes above 0x7F read as Latin-1: no CODEPAGE said otherwise", nullptr},
+        {"codepage", "SIZE 40 mm,20 mm\r\nCODEPAGE UTF-8\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n",
+         nullptr, "read as Latin-1"},
+        {"block", "SIZE 40 mm,20 mm\r\nCODEPAGE UTF-8\r\nCLS\r\nBLOCK 10,10,100,30,\"3\",0,1,1,0,0,\""
+                  "\xE4\xB8\xAD\xE6\x96\x87 \xE6\xA0\x87\xE7\xAD\xBE\xE6\x89\x93\xE5\x8D\xB0\xE7\x9A\x84\"\r\nPRINT 1\r\n",
+         "BLOCK text beyond its height: \"\xE6\xA0\x87\xE7\xAD\xBE\xE6\x89\x93\xE5\x8D\xB0\xE7\x9A\x84\"", "\\x"},
+    };
+    ScratchDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.path() + "/" + c.name, job = out + ".prn";
+        write_file(job, c.job);
+        const Outcome r = tool("render '" + job + "' --out '" + out + "'");
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string log = read_file(out + "/vprinter.log");
+        if (c.says) {
+            EXPECT_NE(log.find(c.says), std::string::npos) << log;
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;  // the log lines reach stderr too
+        }
+        if (c.not_says) {
+            EXPECT_EQ(log.find(c.not_says), std::string::npos) << log;
+        }
+    }
+}
+
+// A label image that cannot be written fails render, naming the file and why.
+TEST(VprinterTool, RenderFailsWhenALabelIsNotWritten) {
+    ASSERT_FALSE(cli().empty());
+    ScratchDir dir;
+    const std::string out = dir.path() + "/out", job = dir.path() + "/job.prn";
+    std::filesystem::create_directories(out + "/label-000001.png");  // a folder where the file would go
+    write_file(job, kJob);
+    const Outcome r = tool("render '" + job + "' --out '" + out + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("mozelabel render: label not written: " + out + "/label-000001.png: "), std::string::npos)
+        << r.out;
+}
+
 }  // namespace

@@ -152,8 +152,10 @@ int run_render(int argc, char **argv) {
     std::printf("%s%zu label%s from %zu of %zu file%s; log: %s/vprinter.log\n",
                 printer.interrupted() ? "interrupted: " : "", files.size(), files.size() == 1 ? "" : "s", done,
                 inputs.size(), inputs.size() == 1 ? "" : "s", printer.out_dir().c_str());
+    const auto failures = printer.write_failures();
+    for (const std::string &f : failures) complain("render", "label not written: " + f);
     if (printer.interrupted()) return 130;
-    return ok ? 0 : 1;
+    return ok && failures.empty() ? 0 : 1;
 }
 
 }  // namespace moze_cli

@@ -107,6 +107,7 @@ bool codepage(PrinterState &p, Call &c) {
         return false;
     }
     p.media.codepage = cp;
+    p.codepage_given = true;
     return true;
 }
 
@@ -126,7 +127,7 @@ bool cls(PrinterState &p, Call &c) {
     if (!no_args(c)) return false;
     p.canvas.clear();
     p.symbols.clear();
-    p.missing.clear();
+    p.clear_label_notes();
     return true;
 }
 

@@ -22,7 +22,7 @@ bool draw_text(PrinterState &p, Call &c) {
     }
     TextStyle style;
     if (!p.fonts.style(font, xm, ym, p.options.dpi, style, c.why)) return false;
-    const std::vector<uint32_t> cps = decode_text(content, p.media.codepage);
+    const std::vector<uint32_t> cps = p.decode(content);
     p.fonts.draw(p.canvas, Placement{x, y, deg}, style, cps, 0, cps.size(), 0, 0, &p.missing);
     return true;
 }
@@ -31,7 +31,7 @@ bool draw_text(PrinterState &p, Call &c) {
 // below the block's height is noted, not drawn.
 static void wrap_block(PrinterState &p, const Placement &where, const TextStyle &style, const std::string &content,
                 int64_t w, int64_t h, int64_t spacing, int64_t align) {
-    const std::vector<uint32_t> cps = decode_text(content, p.media.codepage);
+    const std::vector<uint32_t> cps = p.decode(content);
     const int64_t line_h = p.fonts.line_height(style);
     size_t i = 0;
     int64_t v = 0;
@@ -39,7 +39,7 @@ static void wrap_block(PrinterState &p, const Placement &where, const TextStyle 
         while (i < cps.size() && cps[i] == ' ') ++i;
         if (i >= cps.size()) break;
         if (v + line_h > h) {
-            p.note_ignored("BLOCK text beyond its height: \"" + shown(content.substr(std::min(i, content.size()))) + "\"");
+            p.note_ignored("BLOCK text beyond its height: \"" + shown(cps, i) + "\"");
             break;
         }
         size_t end = i, fit = i;

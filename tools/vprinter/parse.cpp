@@ -16,6 +16,35 @@ std::string trim(const std::string &s) {
     return s.substr(a, b - a);
 }
 
+std::string shown(const std::vector<uint32_t> &text, size_t from) {
+    constexpr size_t kShownCharacters = 60;
+    std::string out;
+    for (size_t i = from; i < text.size() && i - from < kShownCharacters; ++i) {
+        const uint32_t c = text[i];
+        if (c < 0x20 || c == 0x7F || c == '\\' || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, c < 0x100 ? "\\x%02X" : "\\u{%X}", static_cast<unsigned>(c));
+            out += hex;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (text.size() > from + kShownCharacters) out += "...";
+    return out;
+}
+
 std::string shown(const std::string &s) {
     std::string out;
     for (size_t i = 0; i < s.size() && out.size() < 60; ++i) {

@@ -14,6 +14,9 @@ constexpr int64_t kMaxCoordinate = 1000000000;
 std::string trim(const std::string &s);
 // A line as it may be shown in the log: short, printable.
 std::string shown(const std::string &s);
+// Decoded text from `from` on, as it may be shown in the log: UTF-8, short,
+// control characters escaped.
+std::string shown(const std::vector<uint32_t> &text, size_t from);
 // Splits the arguments of a command into `count` comma-separated fields. A
 // field that starts with a double quote runs to the next one. With
 // `rest_last` the last field is everything after the earlier ones, so that

@@ -47,6 +47,12 @@ void PrinterState::clear_ignored() {
     ignored_more = 0;
 }
 
+bool PrinterState::drawn_unprinted() const {
+    for (const char *drawing : {"TEXT", "BLOCK", "BARCODE", "QRCODE", "PDF417", "BOX", "BITMAP"})
+        if (arrived.count(drawing)) return true;
+    return false;
+}
+
 std::string PrinterState::tally() const {
     std::string out;
     for (const auto &[name, n] : arrived) {
@@ -82,7 +88,26 @@ void PrinterState::resize() {
     media.height_dots = static_cast<int>(std::lround(media.height_mm * options.dpi / 25.4));
     canvas.reset(media.width_dots, media.height_dots);
     symbols.clear();
+    clear_label_notes();
+}
+
+void PrinterState::clear_label_notes() {
     missing.clear();
+    latin1_guessed = false;
+}
+
+std::vector<uint32_t> PrinterState::decode(const std::string &bytes) {
+    if (!codepage_given && std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }))
+        latin1_guessed = true;
+    return decode_text(bytes, media.codepage);
+}
+
+std::string PrinterState::hints() const {
+    std::string out;
+    if (!missing.empty()) out += "; " + missing_text();
+    if (latin1_guessed)
+        out += "; text bytes above 0x7F read as Latin-1: no CODEPAGE said otherwise (CODEPAGE UTF-8, or 936 for GBK)";
+    return out;
 }
 
 VirtualPrinter::VirtualPrinter(const Options &options) : impl_(new PrinterState(options)) {
@@ -159,6 +184,7 @@ void VirtualPrinter::end_connection() {
         std::string text = "connection " + std::to_string(p.connection) + " closed after " +
                            std::to_string(p.bytes) + " bytes";
         if (!p.arrived.empty()) text += "; since the last label: " + p.tally();
+        if (p.drawn_unprinted()) text += "; no PRINT came after the drawing, so it was not written as a label";
         if (!p.ignored.empty()) text += "; ignored: " + p.ignored_text();
         p.log(text);
         p.arrived.clear();
@@ -255,6 +281,7 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
         }
         if (!failed.empty()) {
             log(line + ": not written: " + failed);
+            write_failures.push_back(dir + "/" + name + ": " + failed);
             break;
         }
         ++media.labels;
@@ -262,7 +289,7 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
         printed.push_back(PrintedLabel{files.back(), symbols});
         line += "; arrived: " + summary;
         if (!skipped.empty()) line += "; ignored: " + skipped;
-        if (!missing.empty()) line += "; " + missing_text();
+        line += hints();
         log(line);
     }
     if (!stopped && count < wanted)
@@ -308,6 +335,11 @@ std::vector<std::string> VirtualPrinter::files() const {
 std::vector<PrintedLabel> VirtualPrinter::printed() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->printed;
+}
+
+std::vector<std::string> VirtualPrinter::write_failures() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->write_failures;
 }
 
 std::vector<std::string> VirtualPrinter::log() const {

@@ -36,6 +36,9 @@ struct PrinterState {
     Canvas canvas;
     std::vector<SymbolRecord> symbols;
     MissingGlyphs missing;  // characters on the label that no font has
+    bool codepage_given = false;  // a CODEPAGE came
+    bool latin1_guessed = false;  // text on the label had bytes above 0x7F and no CODEPAGE said what they are
+    std::vector<std::string> write_failures;  // "PATH: reason" of each label image not written
     std::vector<std::string> files;
     std::vector<PrintedLabel> printed;
     std::vector<std::string> log_lines;
@@ -63,9 +66,18 @@ struct PrinterState {
     void note_ignored(std::string note);
     void clear_ignored();
     std::string tally() const;
+    // Whether something was drawn since the last label and no PRINT came.
+    bool drawn_unprinted() const;
     std::string ignored_text() const;
     // "no glyph for N characters: U+4E2D x2, ..." for the label's log line.
     std::string missing_text() const;
+    // Text bytes as code points in the code page the sender chose.
+    std::vector<uint32_t> decode(const std::string &bytes);
+    // What may have gone wrong on the label, for its log line: ""
+    // or "; " and hints.
+    std::string hints() const;
+    // The label's notes start afresh (CLS, SIZE).
+    void clear_label_notes();
     // Sizes the canvas to the media at the printer's resolution.
     void resize();
 

@@ -91,6 +91,7 @@ public:
     std::vector<std::string> files() const;       // label images written, full paths
     std::vector<PrintedLabel> printed() const;    // the same, with their symbols
     std::vector<std::string> log() const;         // every log line so far
+    std::vector<std::string> write_failures() const;  // "PATH: reason" of each label image not written
     int connections_closed() const;
     // Waits until `count` connections have ended; false after the timeout.
     bool wait_closed(int count, int timeout_ms) const;
