@@ -3,11 +3,13 @@
 headers: every exported function is declared, under its exact name, with as
 many arguments as in C and a marshalling that fits each C type.
 
-    bindings/check_signatures.py [--python] [--dotnet]
+    bindings/check_signatures.py [--python] [--dotnet] [--node] [--java]
 
 --python checks the ctypes prototypes (bindings/python/mozelabel/_native.py),
---dotnet every DllImport in bindings/dotnet/src (which must also be cdecl).
-Without a flag both are checked.
+--dotnet every DllImport in bindings/dotnet/src (which must also be cdecl),
+--node the koffi prototypes (bindings/node/lib/declarations.js, cdecl, the
+header's own C types), --java the JNA interface (MozelabelLibrary.java).
+Without a flag all are checked.
 """
 import argparse
 import glob
@@ -18,6 +20,8 @@ import sys
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEADERS = os.path.join(TOP, "include", "mozelabel")
 DOTNET = os.path.join(TOP, "bindings", "dotnet", "src")
+NODE = os.path.join(TOP, "bindings", "node", "lib", "declarations.js")
+JAVA = os.path.join(TOP, "bindings", "java", "src", "main", "java", "org", "mozelabel", "MozelabelLibrary.java")
 
 DECLARATION = re.compile(r"^MOZE_API\(([^)]*)\)\s*([A-Za-z_]\w*)\s*\(([^)]*)\)\s*;", re.M | re.S)
 
@@ -33,8 +37,15 @@ def normal_type(text, is_param=True):
     return " ".join(words).replace("* *", "**").replace(" * const *", " *const *")
 
 
-def header_functions():
-    """{name: (result type, [parameter types])} of every MOZE_API declaration."""
+def parameter_name(text):
+    """The parameter's name, or "" when the declaration gives none."""
+    words = re.sub(r"/\*.*?\*/", " ", text).replace("*", " * ").split()
+    return words[-1] if len(words) > 1 and normal_type(text) != normal_type(text, False) else ""
+
+
+def header_functions(with_names=False):
+    """{name: (result type, [parameter types])} of every MOZE_API declaration;
+    with_names adds the list of parameter names."""
     out = {}
     for header in sorted(glob.glob(os.path.join(HEADERS, "*.h"))):
         with open(header, encoding="utf-8") as f:
@@ -44,6 +55,8 @@ def header_functions():
             if params == ["void"]:
                 params = []
             out[m.group(2)] = (normal_type(m.group(1), False), [normal_type(p) for p in params])
+            if with_names:
+                out[m.group(2)] += ([parameter_name(p) or "arg{}".format(i + 1) for i, p in enumerate(params)],)
     return out
 
 
@@ -91,6 +104,35 @@ DOTNET_TYPES = {
 # Results: a returned pointer is never marshalled as a string or a handle
 # that the runtime would free or own.
 DOTNET_RESULTS = {"int": {"int"}, "void": {"void"}, "Printer *": {"IntPtr"}, "const char *": {"IntPtr"}}
+
+# koffi reads the header's C types themselves; these records are filled in
+# by the library, so koffi copies them back (`_Out_`). Other pointers take a
+# Buffer or typed array, whose memory the library writes directly.
+KOFFI_OUT = {"Printer **", "moze_io_port **", "moze_io_timeout *"}
+
+# C type -> the JNA type the generated interface uses (one each: the
+# generator writes it, the check holds the file to it). Texts are byte
+# arrays so that their charset is always the caller's explicit choice.
+JAVA_TYPES = {
+    "int": "int",
+    "int *": "IntByReference",
+    "unsigned char": "byte",
+    "const char *": "byte[]",
+    "char *": "byte[]",
+    "const unsigned char *": "byte[]",
+    "unsigned char *": "byte[]",
+    "const char *const *": "Pointer[]",
+    "Printer *": "Pointer",
+    "Printer **": "PointerByReference",
+    "moze_io_port *": "Pointer",
+    "moze_io_port **": "PointerByReference",
+    "moze_io_uri *": "Pointer",
+    "const moze_io_uri *": "Pointer",
+    "moze_io_timeout": "Timeouts.ByValue",
+    "moze_io_timeout *": "Timeouts",
+}
+# A returned text is a Pointer, read with an explicit charset.
+JAVA_RESULTS = {"int": "int", "void": "void", "Printer *": "Pointer", "const char *": "Pointer"}
 
 
 def ctypes_name(t):
@@ -183,27 +225,104 @@ def check_dotnet(functions):
     return problems
 
 
+KOFFI_PROTOTYPE = re.compile(r"^\s*'(.+?)\s*\b(__\w+)\s+(\w+)\((.*)\)',?\s*$", re.M)
+
+
+def check_node(functions):
+    problems = []
+    try:
+        with open(NODE, encoding="utf-8") as f:
+            text = f.read()
+    except FileNotFoundError:
+        return ["node: " + os.path.relpath(NODE, TOP) + " is missing"]
+    declared = {}
+    for m in KOFFI_PROTOTYPE.finditer(text):
+        result, convention, name, params = m.groups()
+        if convention != "__cdecl":
+            problems.append("node: {} is declared {}, not __cdecl".format(name, convention))
+        params = [p.strip() for p in params.split(",") if p.strip() and p.strip() != "void"]
+        if name in declared:
+            problems.append("node: {} is declared twice".format(name))
+        declared[name] = (normal_type(result, False), params)
+    for name in sorted(set(functions) - set(declared)):
+        problems.append("node: {} has no prototype".format(name))
+    for name in sorted(set(declared) - set(functions)):
+        problems.append("node: {} is not a function of the headers".format(name))
+    for name, (result, params) in sorted(declared.items()):
+        if name not in functions:
+            continue
+        c_result, c_params = functions[name]
+        if result != c_result:
+            problems.append("node: {} returns {}, declared {}".format(name, c_result, result))
+        if len(params) != len(c_params):
+            problems.append("node: {} takes {} arguments, declared {}".format(name, len(c_params), len(params)))
+            continue
+        for i, (c_type, param) in enumerate(zip(c_params, params)):
+            out = param.startswith("_Out_ ")
+            koffi_type = normal_type(param[len("_Out_ "):] if out else param)
+            if koffi_type != c_type or out != (c_type in KOFFI_OUT):
+                problems.append("node: {} argument {} is {}{}, declared {}".format(
+                    name, i + 1, "_Out_ " if c_type in KOFFI_OUT else "", c_type, param))
+    return problems
+
+
+JAVA_METHOD = re.compile(r"^\s+([\w.\[\]]+)\s+(\w+)\s*\(([^)]*)\)\s*;", re.M)
+
+
+def check_java(functions):
+    problems = []
+    try:
+        with open(JAVA, encoding="utf-8") as f:
+            text = f.read()
+    except FileNotFoundError:
+        return ["java: " + os.path.relpath(JAVA, TOP) + " is missing"]
+    if not re.search(r"interface\s+MozelabelLibrary\s+extends\s+Library\b", text):
+        problems.append("java: MozelabelLibrary is not a plain (cdecl) JNA Library")
+    declared = {}
+    for m in JAVA_METHOD.finditer(text):
+        result, name, params = m.groups()
+        declared[name] = (result, [" ".join(p.split()[:-1]) for p in params.split(",") if p.strip()])
+    for name in sorted(set(functions) - set(declared)):
+        problems.append("java: {} has no method".format(name))
+    for name in sorted(set(declared) - set(functions)):
+        problems.append("java: {} is not a function of the headers".format(name))
+    for name, (result, params) in sorted(declared.items()):
+        if name not in functions:
+            continue
+        c_result, c_params = functions[name]
+        if result != JAVA_RESULTS.get(c_result):
+            problems.append("java: {} returns {}, declared {}".format(name, c_result, result))
+        if len(params) != len(c_params):
+            problems.append("java: {} takes {} arguments, declared {}".format(name, len(c_params), len(params)))
+            continue
+        for i, (c_type, java_type) in enumerate(zip(c_params, params)):
+            if java_type != JAVA_TYPES.get(c_type):
+                problems.append("java: {} argument {} is {}, declared {}".format(name, i + 1, c_type, java_type))
+    return problems
+
+
+CHECKS = (("python", check_python), ("dotnet", check_dotnet), ("node", check_node), ("java", check_java))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--python", action="store_true")
-    ap.add_argument("--dotnet", action="store_true")
+    for kind, _ in CHECKS:
+        ap.add_argument("--" + kind, action="store_true")
     args = ap.parse_args()
-    both = not (args.python or args.dotnet)
+    chosen = [(kind, check) for kind, check in CHECKS if getattr(args, kind)] or list(CHECKS)
     functions = header_functions()
     if not functions:
         print("no MOZE_API declarations found in " + HEADERS, file=sys.stderr)
         return 1
     unknown = sorted({t for r, ps in functions.values() for t in ps + [r]} - set(PYTHON_TYPES) - set(DOTNET_TYPES))
     problems = ["header: no marshalling is known for the C type '{}'".format(t) for t in unknown]
-    if args.python or both:
-        problems += check_python(functions)
-    if args.dotnet or both:
-        problems += check_dotnet(functions)
+    for _, check in chosen:
+        problems += check(functions)
     for p in problems:
         print(p, file=sys.stderr)
-    kinds = [k for k, on in (("python", args.python or both), ("dotnet", args.dotnet or both)) if on]
+    kinds = [kind for kind, _ in chosen]
     print("{} exported functions checked against {}: {}".format(
-        len(functions), " and ".join(kinds), "{} problems".format(len(problems)) if problems else "all match"))
+        len(functions), ", ".join(kinds), "{} problems".format(len(problems)) if problems else "all match"))
     return 1 if problems else 0
 
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the bindings' constants from the public header's named constants:
-bindings/python/mozelabel/_constants.py and bindings/dotnet/src/Constants.g.cs.
+bindings/python/mozelabel/_constants.py, bindings/dotnet/src/Constants.g.cs,
+bindings/node/lib/constants.js (with its TypeScript declarations) and
+bindings/java/src/main/java/org/mozelabel/Constants.java.
 
-    bindings/generate_constants.py           rewrite both files
-    bindings/generate_constants.py --check   exit 1 when either differs from the header
+    bindings/generate_constants.py           rewrite the files
+    bindings/generate_constants.py --check   exit 1 when one differs from the header
 
 Every `#define MOZE_<NAME> <integer>` (and every enumerator `MOZE_<NAME> = <integer>`)
 of include/mozelabel/moze_constants.h is taken; the prefixes below sort them into
@@ -18,6 +20,9 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEADER = os.path.join(TOP, "include", "mozelabel", "moze_constants.h")
 PYTHON_OUT = os.path.join(TOP, "bindings", "python", "mozelabel", "_constants.py")
 CSHARP_OUT = os.path.join(TOP, "bindings", "dotnet", "src", "Constants.g.cs")
+NODE_OUT = os.path.join(TOP, "bindings", "node", "lib", "constants.js")
+NODE_TYPES_OUT = os.path.join(TOP, "bindings", "node", "lib", "constants.d.ts")
+JAVA_OUT = os.path.join(TOP, "bindings", "java", "src", "main", "java", "org", "mozelabel", "Constants.java")
 
 # (prefix, enum name, docstring, member name for a whole-name match, prefix
 # for members that would begin with a digit). Longest prefixes first.
@@ -118,6 +123,51 @@ def csharp_text(constants):
     return "\n".join(lines) + "\n"
 
 
+GENERATED = "Named constants of the C library, generated from include/mozelabel/moze_constants.h"
+
+
+def node_text(constants):
+    enums, plain = group(constants)
+    lines = ["// " + GENERATED, "// by bindings/generate_constants.py: do not edit.", "'use strict';", ""]
+    for enum, members in enums.items():
+        lines += ["/** {} */".format(docs()[enum]), "exports.{} = Object.freeze({{".format(enum)]
+        lines += ["  {}: {},".format(m, v) for m, v in members]
+        lines += ["});", ""]
+    lines += ["exports.{} = {};".format(n, v) for n, v in plain]
+    return "\n".join(lines) + "\n"
+
+
+def node_types_text(constants):
+    enums, plain = group(constants)
+    lines = ["// " + GENERATED, "// by bindings/generate_constants.py: do not edit.", ""]
+    for enum, members in enums.items():
+        lines += ["/** {} */".format(docs()[enum]), "export declare const {}: Readonly<{{".format(enum)]
+        lines += ["  {}: {};".format(m, v) for m, v in members]
+        lines += ["}>;", ""]
+    lines += ["export declare const {}: {};".format(n, v) for n, v in plain]
+    return "\n".join(lines) + "\n"
+
+
+def java_text(constants):
+    enums, plain = group(constants)
+    lines = ["// " + GENERATED, "// by bindings/generate_constants.py: do not edit.", "package org.mozelabel;", "",
+             "/** The header's named numbers: enums for the groups, plain values for the rest. */",
+             "public final class Constants {", "    private Constants() {", "    }", ""]
+    for enum, members in enums.items():
+        lines += ["    /** {} */".format(docs()[enum]), "    public enum " + enum + " {"]
+        lines += ["        {}({}){}".format(m, v, "," if i + 1 < len(members) else ";") for i, (m, v) in enumerate(members)]
+        lines += ["", "        /** The number the library takes or returns. */", "        public final int value;", "",
+                  "        {}(int value) {{".format(enum), "            this.value = value;", "        }", "",
+                  "        /** The member of this number, or null for a number without a name. */",
+                  "        public static {} of(int value) {{".format(enum),
+                  "            for ({} member : values()) {{".format(enum),
+                  "                if (member.value == value) {", "                    return member;",
+                  "                }", "            }", "            return null;", "        }", "    }", ""]
+    lines += ["    public static final int {} = {};".format(n, v) for n, v in plain]
+    lines += ["}"]
+    return "\n".join(lines) + "\n"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--check", action="store_true", help="compare instead of writing")
@@ -129,7 +179,10 @@ def main():
         print("no MOZE_ constants in " + args.header, file=sys.stderr)
         return 1
     status = 0
-    for path, text in ((PYTHON_OUT, python_text(constants)), (CSHARP_OUT, csharp_text(constants))):
+    outputs = ((PYTHON_OUT, python_text(constants)), (CSHARP_OUT, csharp_text(constants)),
+               (NODE_OUT, node_text(constants)), (NODE_TYPES_OUT, node_types_text(constants)),
+               (JAVA_OUT, java_text(constants)))
+    for path, text in outputs:
         if args.check:
             try:
                 with open(path, encoding="utf-8") as f:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows SDK zip holds the files of zip-contents.txt and every public
-# header, nothing else; each DLL, program and import library is built for
-# its folder's machine, and each .def names exactly the declared functions.
+# The Windows SDK zip holds the files of zip-contents.txt, every public
+# header and the Node package's scripts, nothing else; each DLL, program
+# and import library is built for its folder's machine, and each .def
+# names exactly the declared functions.
 # Arguments: the zip, a work folder.
 set -euo pipefail
 zip=$(realpath "$1")
@@ -14,6 +15,7 @@ version=$(for p in MAJOR MINOR PATCH; do sed -n "s/^#define MOZELABEL_VERSION_$p
 {
   grep -v '^#' "$here/zip-contents.txt"
   (cd "$top/include" && ls mozelabel/*.h | sed 's|^|include/|')
+  (cd "$top/bindings/node" && ls lib/*.js lib/*.d.ts | sed 's|^|node/|')
 } | sort >"$work/expected"
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/listed"
 sed -n "s|^$name/||p" "$work/listed" >"$work/actual"
@@ -39,5 +41,9 @@ for pair in x86:pei-i386:i386 x64:pei-x86-64:x86-64; do
     || fail "$arch/mozelabel.dll's version resource says '$resource_version'"
   in_def=$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\)[[:space:]]*@.*/\1/p' "$sdk/$arch/mozelabel.def" | sort)
   [ "$in_def" = "$declared" ] || fail "$arch/mozelabel.def does not name exactly the declared functions"
+done
+for pair in x86:win32-ia32 x64:win32-x64; do
+  cmp -s "$sdk/${pair%%:*}/mozelabel.dll" "$sdk/node/native/${pair#*:}/mozelabel.dll" \
+    || fail "node/native/${pair#*:}/mozelabel.dll is not the ${pair%%:*} DLL"
 done
 finish_checks

@@ -1,0 +1,99 @@
+'use strict';
+// Errors for the library's result codes, with the library's own messages.
+const os = require('os');
+const native = require('./native');
+const {Language, ResultCode} = require('./constants');
+
+let language = Language.ENGLISH;
+
+/**
+ * Chooses the language of the messages errors carry: Language.ENGLISH (the
+ * default), Language.CHINESE, or Language.AUTO for the user's.
+ */
+function setMessageLanguage(value) {
+  language = Number(value);
+}
+
+function messageLanguage() {
+  return language;
+}
+
+// Windows stores the library's texts in code page 936 (GBK), Linux in UTF-8.
+function decoderFor(code, lang) {
+  if (process.platform !== 'win32') return new TextDecoder('utf-8');
+  return new TextDecoder(code <= 0 || lang === Language.CHINESE ? 'gbk' : 'windows-1252');
+}
+
+/** The library's message for a result code (FormatError), decoded. */
+function errorMessage(code, lang = language) {
+  const buffer = Buffer.alloc(1024);
+  native.fn('FormatError')(code, lang, buffer, 0, buffer.length);
+  const end = buffer.indexOf(0);
+  const text = decoderFor(code, lang).decode(buffer.subarray(0, end < 0 ? buffer.length : end));
+  return text || `system error ${code}`;
+}
+
+/**
+ * A nonzero result code: `code`, the C `function` that returned it and the
+ * library's `text` for it. Reads that stopped short put what came in `data`,
+ * writes the count sent in `transferred`.
+ */
+class MozeError extends Error {
+  constructor(code, fn, {text, data, transferred} = {}) {
+    const message = text === undefined ? errorMessage(code) : text;
+    super(`${fn} returned ${code}: ${message.split('\n').join(' ')}`);
+    this.name = new.target.name;
+    this.code = code;
+    this.function = fn;
+    this.text = message;
+    if (data !== undefined) this.data = data;
+    if (transferred !== undefined) this.transferred = transferred;
+  }
+}
+
+/** The printer or port handle is null, destroyed or not one of the library's. */
+class HandleError extends MozeError {}
+/** An argument out of range (-1). */
+class ArgumentError extends MozeError {}
+/** The printer's port is not open (-309). */
+class PortNotOpenError extends MozeError {}
+/** A write or read ran out of time. */
+class PortTimeoutError extends MozeError {}
+/** The printer could not be reached or dropped the connection. */
+class ConnectionFailedError extends MozeError {}
+
+const FAMILIES = new Map([
+  [ResultCode.INVALID_HANDLE, HandleError],
+  [ResultCode.IO_HANDLE, HandleError],
+  [ResultCode.PARAMETER, ArgumentError],
+  [ResultCode.NOT_OPEN, PortNotOpenError],
+  [ResultCode.WRITE_TIMEOUT, PortTimeoutError],
+  [ResultCode.READ_TIMEOUT, PortTimeoutError],
+  [ResultCode.OPEN_FAILED, ConnectionFailedError],
+  [ResultCode.NET_CONNECT, ConnectionFailedError],
+  [ResultCode.NET_HOST_NOT_FOUND, ConnectionFailedError],
+]);
+// The system's codes for a printer that cannot be reached.
+const CONNECTION_CODES = process.platform === 'win32'
+  ? [10061, 10054, 10053, 10051, 10065, 10060]
+  : ['ECONNREFUSED', 'ECONNRESET', 'ECONNABORTED', 'ENETUNREACH', 'EHOSTUNREACH', 'ETIMEDOUT', 'EPIPE']
+    .map((name) => os.constants.errno[name]);
+for (const code of CONNECTION_CODES) FAMILIES.set(code, ConnectionFailedError);
+
+/** The error class a code raises. */
+function errorClass(code) {
+  return FAMILIES.get(code) || MozeError;
+}
+
+/** Throws the matching error for a nonzero code. */
+function check(code, fn, details) {
+  if (code !== 0) {
+    const Cls = errorClass(code);
+    throw new Cls(code, fn, details);
+  }
+}
+
+module.exports = {
+  MozeError, HandleError, ArgumentError, PortNotOpenError, PortTimeoutError, ConnectionFailedError,
+  errorMessage, errorClass, check, setMessageLanguage, messageLanguage,
+};

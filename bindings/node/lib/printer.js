@@ -1,0 +1,330 @@
+'use strict';
+// The printer handle: one method per label command.
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const native = require('./native');
+const {BarcodeType, QrLevel, QrMask, Rotation, SN_SIZE} = require('./constants');
+const {check, errorClass} = require('./errors');
+const {NativeHandle} = require('./handle');
+const {encoder, cText, cPath, untilNul} = require('./text');
+
+const flag = (value) => (value ? 1 : 0);
+
+function bytesOf(data, what = 'data') {
+  if (!(data instanceof Uint8Array)) throw new TypeError(`${what} must be a Buffer or Uint8Array`);
+  return Buffer.from(data.buffer, data.byteOffset, data.byteLength);
+}
+
+function pictureSuffix(data) {
+  if (data.subarray(0, 4).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47]))) return '.png';
+  if (data.subarray(0, 2).toString('latin1') === 'BM') return '.bmp';
+  if (data.subarray(0, 3).equals(Buffer.from([0xff, 0xd8, 0xff]))) return '.jpg';
+  if (data.subarray(0, 4).toString('latin1') === 'GIF8') return '.gif';
+  return '.img';
+}
+
+/**
+ * A printer handle for one model of the library's table. A Printer runs one
+ * call at a time: the *Async methods run on a worker thread, in the order
+ * they were called, and a synchronous call made while one of them runs
+ * throws. destroy() releases the handle and its port.
+ */
+class Printer extends NativeHandle {
+  /**
+   * @param {string} [model] a model name of the library's table
+   * @param {{encoding?: string|function, setting?: string}} [options]
+   *   `encoding` turns string texts into the printer's bytes ("ascii" by
+   *   default, which refuses other characters); `setting` opens a port at once.
+   */
+  constructor(model = 'unknown', {encoding = 'ascii', setting} = {}) {
+    const out = [null];
+    check(native.fn('PrinterCreator')(out, cText(model, (s) => Buffer.from(s, 'utf8'), 'model')), 'PrinterCreator');
+    super(out[0], 'PrinterDestroy');
+    this.model = model;
+    this._encode = encoder(encoding);
+    if (setting !== undefined) {
+      try {
+        this.open(setting);
+      } catch (e) {
+        this.destroy();
+        throw e;
+      }
+    }
+  }
+
+  _text(value, what) {
+    return cText(value, this._encode, what);
+  }
+
+  // -- port -----------------------------------------------------------------
+
+  /** Opens the port of a setting string or port URI ("NET,192.168.1.100", "FILE,label.prn"). */
+  open(setting) {
+    this._call('PortOpen', cPath(setting, 'setting'));
+  }
+
+  openAsync(setting) {
+    return this._callAsync('PortOpen', cPath(setting, 'setting'));
+  }
+
+  /** Opens the port that the installed printer queue `name` prints through. */
+  openQueue(name) {
+    this._call('DriverPortOpen', cPath(name, 'name'));
+  }
+
+  /** Closes the port; PortNotOpenError when none is open. */
+  close() {
+    this._call('PortClose');
+  }
+
+  // -- raw bytes ------------------------------------------------------------
+
+  /** Sends raw bytes. */
+  write(data) {
+    const bytes = bytesOf(data);
+    this._call('WriteData', bytes, bytes.length);
+  }
+
+  writeAsync(data) {
+    const bytes = Buffer.from(bytesOf(data));
+    return this._callAsync('WriteData', bytes, bytes.length);
+  }
+
+  _readResult(name, code, buffer, got) {
+    const data = Buffer.from(buffer.subarray(0, got[0]));
+    check(code, name, {data});
+    return data;
+  }
+
+  /** Reads up to `size` bytes within the port's read timeouts. */
+  read(size) {
+    const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
+    return this._readResult('ReadData', this._code('ReadData', buffer, size, got), buffer, got);
+  }
+
+  async readAsync(size) {
+    const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
+    return this._readResult('ReadData', await this._codeAsync('ReadData', buffer, size, got), buffer, got);
+  }
+
+  /** Sends `data`, then reads up to `size` bytes of the answer (DirectIO). */
+  transact(data, size) {
+    const bytes = bytesOf(data);
+    const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
+    return this._readResult('DirectIO', this._code('DirectIO', bytes, bytes.length, buffer, size, got), buffer, got);
+  }
+
+  async transactAsync(data, size) {
+    const bytes = Buffer.from(bytesOf(data));
+    const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
+    const code = await this._codeAsync('DirectIO', bytes, bytes.length, buffer, size, got);
+    return this._readResult('DirectIO', code, buffer, got);
+  }
+
+  /** Reads one reply up to and including the byte `end`, after the byte `start` (0: none). */
+  readReply(end, {start = 0, size = 256} = {}) {
+    const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
+    const code = this._code('ReadDataEOF', buffer, 0, size, start, end, got);
+    return this._readResult('ReadDataEOF', code, buffer, got);
+  }
+
+  async readReplyAsync(end, {start = 0, size = 256} = {}) {
+    const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
+    const code = await this._codeAsync('ReadDataEOF', buffer, 0, size, start, end, got);
+    return this._readResult('ReadDataEOF', code, buffer, got);
+  }
+
+  // -- bytes a failed send left queued --------------------------------------
+
+  /** Sends the bytes a failed send left queued, without a new command. */
+  sendPending() {
+    this._call('SendPending');
+  }
+
+  sendPendingAsync() {
+    return this._callAsync('SendPending');
+  }
+
+  /** How many bytes a failed send left queued for the next send. */
+  get pendingBytes() {
+    const count = new Int32Array(1);
+    this._call('GetPendingBytes', count);
+    return count[0];
+  }
+
+  // -- media and print control ----------------------------------------------
+
+  /** Label size in mm, speed 1 to 7, density 0 to 15, gap or black-line sensor. */
+  setup(width, height, {speed = 4, density = 8, gap = true, distance = 3, offset = 0} = {}) {
+    this._call('KVAD_Setup', width, height, speed, density, flag(gap), distance, offset);
+  }
+
+  /** Clears the printer's image buffer (CLS). */
+  clear() {
+    this._call('KVAD_ClearBuffer');
+  }
+
+  /** Prints the label: `sets` sets of `copies` copies. */
+  print(sets = 1, copies = 1) {
+    this._call('KVAD_Print', sets, copies);
+  }
+
+  printAsync(sets = 1, copies = 1) {
+    return this._callAsync('KVAD_Print', sets, copies);
+  }
+
+  formFeed() {
+    this._call('KVAD_FormFeed');
+  }
+
+  /** Feeds `length` dots (0 to 65535). */
+  feed(length) {
+    this._call('KVAD_Feed', length);
+  }
+
+  home() {
+    this._call('KVAD_Home');
+  }
+
+  /** Stop position after printing, in mm (may be negative). */
+  offset(distance) {
+    this._call('KVAD_Offset', distance);
+  }
+
+  /** DIRECTION 1 when `reverse`, else DIRECTION 0. */
+  direction(reverse) {
+    this._call('KVAD_Direction', flag(reverse));
+  }
+
+  setTear(on = true) {
+    this._call('KVAD_SetTear', flag(on));
+  }
+
+  setRibbon(on = true) {
+    this._call('KVAD_SetRibbon', flag(on));
+  }
+
+  /** The printer's code page for the texts that follow; keep `encoding` in step. */
+  setCodePage(codePage) {
+    this._call('KVAD_SetCodePage', codePage);
+  }
+
+  /** Calibrates the media sensor. */
+  learn() {
+    this._call('KVAD_Learn');
+  }
+
+  selfTest() {
+    this._call('KVAD_SelfTest');
+  }
+
+  // -- content --------------------------------------------------------------
+
+  /** One line of text at (x, y) dots; font 0 to 9 built in, above 9 ROMAN.TTF. */
+  text(x, y, content, {font = 3, rotation = Rotation.R0, xMultiplier = 1, yMultiplier = 1} = {}) {
+    this._call('KVAD_Text', x, y, font, rotation, xMultiplier, yMultiplier, this._text(content));
+  }
+
+  /** Text wrapped in a box of width x height dots. */
+  block(x, y, width, height, content, {font = 3, rotation = Rotation.R0, xMultiplier = 1, yMultiplier = 1,
+    spacing = 0, alignment = 0} = {}) {
+    this._call('KVAD_Block', x, y, width, height, font, rotation, xMultiplier, yMultiplier, spacing, alignment,
+      this._text(content));
+  }
+
+  /** A linear barcode of `type` (BarcodeType), `height` dots high. */
+  barcode(x, y, content, {type = BarcodeType.CODE128, height = 60, readable = true, rotation = Rotation.R0,
+    narrow = 2, wide = 2} = {}) {
+    this._call('KVAD_BarCode', x, y, type, height, flag(readable), rotation, narrow, wide, this._text(content));
+  }
+
+  /**
+   * A QR code. With `quote` (the default) the content goes between the
+   * double quotes the printer takes, and one holding a quote is refused;
+   * `quote: false` sends the data field as given.
+   */
+  qrcode(x, y, content, {level = QrLevel.M, cellWidth = 4, manual = false, rotation = Rotation.R0, model2 = true,
+    mask = QrMask.S7, quote = true} = {}) {
+    let data = this._text(content).subarray(0, -1);
+    if (quote) {
+      if (data.includes(0x22)) {
+        throw new RangeError('content holds a double quote: pass the field as the printer takes it with quote: false');
+      }
+      data = Buffer.concat([Buffer.from('"'), data, Buffer.from('"')]);
+    }
+    this._call('KVAD_QrCode', x, y, level, cellWidth, flag(manual), rotation, flag(model2), mask,
+      Buffer.concat([data, Buffer.alloc(1)]));
+  }
+
+  /** A PDF417 symbol in width x height dots; `options` are further fields ("E4,W3"). */
+  pdf417(x, y, width, height, content, {rotation = Rotation.R0, options = ''} = {}) {
+    const fields = options === '' ? null : this._text(options, 'options');
+    this._call('KVAD_PDF417', x, y, width, height, rotation, fields, this._text(content));
+  }
+
+  /** A rectangle outline between two corners. */
+  box(x1, y1, x2, y2, {thickness = 2} = {}) {
+    this._call('KVAD_Box', x1, y1, x2, y2, thickness);
+  }
+
+  /**
+   * A picture at (x, y), dithered to black and white by the library: a file
+   * path, or a Buffer with the bytes of a BMP, PNG or JPEG file (written to
+   * a temporary file that is removed afterwards).
+   */
+  bitmap(x, y, picture, {mode = 0} = {}) {
+    if (typeof picture === 'string') {
+      this._call('KVAD_BitMap', x, y, mode, cPath(picture));
+      return;
+    }
+    const data = bytesOf(picture, 'picture');
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mozelabel-'));
+    const file = path.join(dir, 'picture' + pictureSuffix(data));
+    try {
+      fs.writeFileSync(file, data);
+      this._call('KVAD_BitMap', x, y, mode, cPath(file));
+    } finally {
+      fs.rmSync(dir, {recursive: true, force: true});
+    }
+  }
+
+  // -- queries --------------------------------------------------------------
+
+  /** The printer's status byte, 0 to 255. */
+  status() {
+    const value = Int32Array.of(255);
+    this._call('KVAD_GetPrinterStatus', value);
+    return value[0];
+  }
+
+  async statusAsync() {
+    const value = Int32Array.of(255);
+    await this._callAsync('KVAD_GetPrinterStatus', value);
+    return value[0];
+  }
+
+  _serial(code, buffer) {
+    const data = Buffer.from(untilNul(buffer));
+    if (code !== 0) throw new (errorClass(code))(code, 'KVAD_GetSN', {data});
+    return data.toString('latin1');
+  }
+
+  /** The printer's serial number. */
+  serialNumber() {
+    const buffer = Buffer.alloc(SN_SIZE);
+    return this._serial(this._code('KVAD_GetSN', buffer), buffer);
+  }
+
+  async serialNumberAsync() {
+    const buffer = Buffer.alloc(SN_SIZE);
+    return this._serial(await this._codeAsync('KVAD_GetSN', buffer), buffer);
+  }
+
+  /** The library's version number. */
+  static version() {
+    return native.fn('KVAD_GetDllVersion')();
+  }
+}
+
+module.exports = {Printer};
