@@ -65,8 +65,9 @@ export class Printer extends NativeHandle {
   openAsync(setting: string): Promise<void>;
   openQueue(name: string): void;
   close(): void;
-  write(data: Uint8Array): void;
-  writeAsync(data: Uint8Array): Promise<void>;
+  /** Returns the count sent. */
+  write(data: Uint8Array): number;
+  writeAsync(data: Uint8Array): Promise<number>;
   read(size: number): Buffer;
   readAsync(size: number): Promise<Buffer>;
   transact(data: Uint8Array, size: number): Buffer;

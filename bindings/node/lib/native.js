@@ -28,13 +28,6 @@ const Timeouts = koffi.struct('moze_io_timeout', {
   write_constant: 'int',
   open: 'int',
 });
-// The head of moze_io_port, as far as its type field.
-const PortHead = koffi.struct('moze_io_port_head', {
-  signature: 'int',
-  backend: 'void *',
-  operations: koffi.array('void *', 12),
-  type: 'int',
-});
 
 class LibraryNotFoundError extends Error {
   constructor(tried) {
@@ -145,12 +138,6 @@ function callAsync(name, ...args) {
   });
 }
 
-/** The port kind stored in a port record. */
-function portType(handle) {
-  return koffi.decode(handle, PortHead).type;
-}
-
 module.exports = {
   ENV_VARIABLE, LibraryNotFoundError, Timeouts, libraryCandidates, load, loadLibrary, libraryPath, fn, callAsync,
-  portType,
 };

@@ -1,7 +1,7 @@
 'use strict';
 // The port object of the port I/O library (moze_io_*).
 const native = require('./native');
-const {ResultCode, URI_SIZE} = require('./constants');
+const {URI_SIZE} = require('./constants');
 const {check} = require('./errors');
 const {NativeHandle} = require('./handle');
 const {cPath, untilNul} = require('./text');
@@ -41,8 +41,9 @@ class Port extends NativeHandle {
 
   /** The kind of port, a PortType value. */
   get type() {
-    if (this._handle === null) check(ResultCode.INVALID_HANDLE, 'moze_io_port');
-    return native.portType(this._handle);
+    const type = new Int32Array(1);
+    this._call('moze_io_get_type', type);
+    return type[0];
   }
 
   /** The port's canonical URI ("" when none is set). */

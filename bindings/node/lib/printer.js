@@ -80,15 +80,20 @@ class Printer extends NativeHandle {
 
   // -- raw bytes ------------------------------------------------------------
 
-  /** Sends raw bytes. */
-  write(data) {
-    const bytes = bytesOf(data);
-    this._call('WriteData', bytes, bytes.length);
+  _sent(code, written) {
+    check(code, 'WriteDataCounted', {transferred: written[0]});
+    return written[0];
   }
 
-  writeAsync(data) {
-    const bytes = Buffer.from(bytesOf(data));
-    return this._callAsync('WriteData', bytes, bytes.length);
+  /** Sends raw bytes; returns the count sent. An error carries it in `transferred`. */
+  write(data) {
+    const [bytes, written] = [bytesOf(data), new Int32Array(1)];
+    return this._sent(this._code('WriteDataCounted', bytes, bytes.length, written), written);
+  }
+
+  async writeAsync(data) {
+    const [bytes, written] = [Buffer.from(bytesOf(data)), new Int32Array(1)];
+    return this._sent(await this._codeAsync('WriteDataCounted', bytes, bytes.length, written), written);
   }
 
   _readResult(name, code, buffer, got) {

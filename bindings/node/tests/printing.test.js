@@ -49,9 +49,9 @@ test('raw bytes both ways', async (t) => {
   const vp = await serve(t);
   const p = new mozelabel.Printer('ML-310', {setting: vp.setting});
   t.after(() => p.destroy());
-  p.write(Buffer.from('\x1b!?', 'latin1'));
+  assert.strictEqual(p.write(Buffer.from('\x1b!?', 'latin1')), 3);
   assert.deepStrictEqual(p.read(1), Buffer.from([0]));
-  await p.writeAsync(Buffer.from('\x1b!?', 'latin1'));
+  assert.strictEqual(await p.writeAsync(Buffer.from('\x1b!?', 'latin1')), 3);
   assert.deepStrictEqual(await p.readAsync(1), Buffer.from([0]));
   assert.deepStrictEqual(p.transact(Buffer.from('\x1b!?', 'latin1'), 1), Buffer.from([0]));
   assert.deepStrictEqual(await p.transactAsync(Buffer.from('\x1b!?', 'latin1'), 1), Buffer.from([0]));

@@ -49,11 +49,13 @@ public interface MozelabelLibrary extends Library {
     int ReadDataEOF(Pointer handle, byte[] buffer, int offset, int size, byte start, byte end, IntByReference read);
     int SendPending(Pointer handle);
     int WriteData(Pointer handle, byte[] data, int length);
+    int WriteDataCounted(Pointer handle, byte[] data, int length, IntByReference written);
     int moze_io_close(Pointer port);
     int moze_io_control(Pointer port, int id, int value, byte[] in, int in_length, byte[] out, int out_size, IntByReference out_length);
     int moze_io_flush(Pointer port);
     int moze_io_format_error(int code, byte[] buffer, int offset, int size);
     int moze_io_get_timeout(Pointer port, Timeouts timeouts);
+    int moze_io_get_type(Pointer port, IntByReference type);
     int moze_io_get_uri(Pointer port, byte[] buffer, int size, IntByReference length);
     int moze_io_kill(Pointer port);
     int moze_io_list_usb(byte[] buffer, int size, IntByReference length, int reserved);
