@@ -46,4 +46,6 @@ for pair in x86:win32-ia32 x64:win32-x64; do
   cmp -s "$sdk/${pair%%:*}/mozelabel.dll" "$sdk/node/native/${pair#*:}/mozelabel.dll" \
     || fail "node/native/${pair#*:}/mozelabel.dll is not the ${pair%%:*} DLL"
 done
+unzip -Z1 "$sdk/java/mozelabel.jar" >"$work/jar-listed"
+grep -qx org/mozelabel/MozelabelLibrary.class "$work/jar-listed" || fail "java/mozelabel.jar lacks the binding's classes"
 finish_checks

@@ -1,0 +1,195 @@
+package org.mozelabel;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/** The binding against the freshly built library and the virtual printer. */
+class BindingTest {
+    @TempDir
+    Path dir;
+
+    @BeforeAll
+    static void load() {
+        Mozelabel.load(VirtualPrinter.library().getPath());
+        Mozelabel.setMessageLanguage(Constants.Language.ENGLISH);
+    }
+
+    @Test
+    void labelIsReadBack() throws Exception {
+        try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("labels"));
+                Printer p = new Printer("ML-310", StandardCharsets.UTF_8)) {
+            p.open(vp.setting());
+            p.setup(60, 40, 4, 8);
+            p.setCodePage(65001);
+            p.clear();
+            p.text(40, 30, "Grüße from Java");
+            p.barcode(40, 80, Constants.BarcodeType.CODE128, 60, "JAVA-128");
+            p.qrcode(300, 80, Constants.QrLevel.M, 4, "https://example.org/java");
+            p.print(1, 1);
+            List<Path> labels = vp.labels();
+            assertEquals(1, labels.size());
+            assertEquals(Arrays.asList("CODE-128:JAVA-128", "QR-Code:https://example.org/java"),
+                    VirtualPrinter.zbar(labels.get(0)));
+        }
+    }
+
+    @Test
+    void commandsSendTheirExactBytes() throws Exception {
+        Path file = dir.resolve("out.prn");
+        try (Printer p = new Printer("ML-310", StandardCharsets.ISO_8859_1)) {
+            p.open("FILE," + file);
+            p.setup(50, 30, 2, 10, false, 2, 1);
+            p.text(1, 2, 12, Constants.Rotation.R90, 2, 3, "Grüße");
+            p.barcode(1, 2, Constants.BarcodeType.EAN13, 80, false, Constants.Rotation.R270, 3, 5, "590123412345");
+            p.qrcodeField(1, 2, Constants.QrLevel.H, 6, true, Constants.Rotation.R90, false, Constants.QrMask.S0, "A0000");
+            p.pdf417(10, 20, 300, 120, Constants.Rotation.R0, "E4,W3", "PDF");
+            assertEquals(3, p.write(new byte[] {'R', 0, (byte) 0xff}));
+        }
+        byte[] expected = ("SIZE 50mm,30mm\r\nSPEED 2\r\nDENSITY 10\r\nBLINE 2mm,1mm\r\n"
+                + "TEXT 1,2,\"ROMAN.TTF\",90,2,3,\"Gr\u00fc\u00dfe\"\r\n"
+                + "BARCODE 1,2,\"EAN13\",80,0,270,3,5,\"590123412345\"\r\n"
+                + "QRCODE 1,2,H,6,M,90,M1,S0,A0000\r\n"
+                + "PDF417 10,20,300,120,0,E4,W3,\"PDF\"\r\nR\u0000\u00ff").getBytes(StandardCharsets.ISO_8859_1);
+        assertArrayEquals(expected, Files.readAllBytes(file));
+    }
+
+    @Test
+    void statusAndSerialNumber() throws Exception {
+        try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("labels"), "--status", "0x44", "--serial", "SN-JAVA-7");
+                Printer p = new Printer("ML-310")) {
+            p.open(vp.setting());
+            assertEquals(0x44, p.status());
+            assertEquals("SN-JAVA-7", p.serialNumber());
+            assertEquals(1210, Mozelabel.version());
+        }
+    }
+
+    private static MozeException thrown(Runnable call) {
+        return assertThrows(MozeException.class, call::run);
+    }
+
+    @Test
+    void errorsCarryCodeFunctionAndMessage() throws Exception {
+        Printer closed = new Printer("ML-310");
+        closed.close();
+        Object[][] cases = {
+            {thrown(() -> closed.text(0, 0, "x")), Constants.ResultCode.INVALID_HANDLE, "KVAD_Text",
+                "The handle value specified is incorrect."},
+            {thrown(() -> new Printer("ML-9999")), Constants.ResultCode.UNKNOWN_MODEL, "PrinterCreator",
+                "Unable to identify the printer model."},
+            {thrown(() -> new Printer("ML-310").clear()), Constants.ResultCode.NOT_OPEN, "KVAD_ClearBuffer",
+                "IO port not open.\nPlease open the IO port."},
+            {thrown(() -> new Port("NOPE")), Constants.ResultCode.IO_SETTING, "moze_io_port_creator", ""},
+        };
+        for (Object[] c : cases) {
+            MozeException e = (MozeException) c[0];
+            Constants.ResultCode code = (Constants.ResultCode) c[1];
+            assertEquals(code.value, e.getCode());
+            assertEquals(code, e.getResultCode());
+            assertEquals(c[2], e.getFunction());
+            assertTrue(e.getText().startsWith((String) c[3]), e.getText());
+            assertEquals(c[2] + " returned " + code.value + ": " + e.getText().replace('\n', ' '), e.getMessage());
+        }
+        assertEquals("IO错误：端口未打开。\n请先打开端口！",
+                Mozelabel.errorMessage(-309, Constants.Language.CHINESE.value));
+        try (Printer p = new Printer("ML-310")) {
+            p.open("FILE," + dir.resolve("x.prn"));
+            MozeException e = thrown(() -> p.setup(60, 40, 9, 8));
+            assertEquals(Constants.ResultCode.PARAMETER.value, e.getCode());
+            assertEquals("SIZE 60mm,40mm\r\n".length(), p.pendingBytes());
+            assertThrows(IllegalArgumentException.class, () -> p.text(0, 0, "é"));   // not ASCII
+            assertThrows(IllegalArgumentException.class, () -> p.text(0, 0, "a\0b"));
+        }
+    }
+
+    @Test
+    void aTimeoutCarriesWhatWasRead() throws Exception {
+        try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("labels")); Port port = new Port(vp.setting())) {
+            port.setTimeouts(new Timeouts(50, 0, 300, 0, 1000, 1000));
+            port.open();
+            port.write("ZZZGETSN\r\n".getBytes(StandardCharsets.US_ASCII));
+            MozeException e = thrown(() -> port.read(100));
+            assertEquals(Constants.ResultCode.READ_TIMEOUT.value, e.getCode());
+            assertArrayEquals("\u0002VP00000001\u0000".getBytes(StandardCharsets.US_ASCII), e.getData());
+        }
+    }
+
+    @Test
+    void portKindsTimeoutsAndUri() {
+        try (Port port = new Port(Constants.PortType.NET)) {
+            port.setTimeouts(new Timeouts(1, 2, 3, 4, 5, 6));
+            Timeouts t = port.timeouts();
+            assertArrayEquals(new int[] {1, 2, 3, 4, 5, 6}, new int[] {t.read_interval, t.read_multiplier,
+                t.read_constant, t.write_multiplier, t.write_constant, t.open});
+            assertEquals(Constants.PortType.NET, port.type());
+            port.setUri("moze:/dev/bus/NET/DEVICE?ip=127.0.0.1+port=9");
+            assertEquals("moze:/dev/bus/NET/DEVICE?ip=127.0.0.1+port=9", port.uri());
+        }
+        try (Port port = new Port("FILE,x.prn")) {
+            assertEquals(Constants.PortType.FILE, port.type());
+        }
+    }
+
+    private static Thread readInBackground(Port port, AtomicReference<Object> outcome) throws InterruptedException {
+        Thread reading = new Thread(() -> {
+            try {
+                outcome.set(port.read(10));
+            } catch (MozeException e) {
+                outcome.set(e);
+            }
+        });
+        reading.start();
+        Thread.sleep(200);
+        return reading;
+    }
+
+    @Test
+    void killFromAnotherThreadEndsARead() throws Exception {
+        try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("labels")); Port port = new Port(vp.setting())) {
+            port.setTimeouts(new Timeouts(10, 0, 20000, 0, 1000, 1000));
+            port.open();
+            AtomicReference<Object> outcome = new AtomicReference<>();
+            Thread reading = readInBackground(port, outcome);
+            assertTrue(reading.isAlive());
+            long start = System.nanoTime();
+            port.kill();
+            reading.join(5000);
+            assertFalse(reading.isAlive());
+            assertTrue(System.nanoTime() - start < 3_000_000_000L, "not the read's 20 s limit");
+            assertArrayEquals(new byte[0], (byte[]) outcome.get());
+            assertEquals(0, port.write("HOME\r\n".getBytes(StandardCharsets.US_ASCII)));   // killed for good
+        }
+    }
+
+    @Test
+    void closeFromAnotherThreadKillsAndWaitsForTheTransfer() throws Exception {
+        try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("labels"))) {
+            Port port = new Port(vp.setting());
+            port.setTimeouts(new Timeouts(10, 0, 20000, 0, 1000, 1000));
+            port.open();
+            AtomicReference<Object> outcome = new AtomicReference<>();
+            Thread reading = readInBackground(port, outcome);
+            long start = System.nanoTime();
+            port.close();                           // returns once the read has
+            assertFalse(reading.isAlive());
+            assertTrue(System.nanoTime() - start < 3_000_000_000L);
+            assertTrue(port.isClosed());
+            port.close();                           // again: nothing
+            MozeException e = thrown(() -> port.write(new byte[] {1}));
+            assertEquals(Constants.ResultCode.INVALID_HANDLE.value, e.getCode());
+        }
+    }
+}
