@@ -35,3 +35,35 @@ def test_a_wrong_prototype_is_reported(monkeypatch, name, prototype, problem):
 def test_a_missing_prototype_is_reported(monkeypatch):
     monkeypatch.delitem(_native.PROTOTYPES, "KVAD_Box")
     assert check_signatures.check_python(check_signatures.header_functions()) == ["python: KVAD_Box has no prototype"]
+
+
+@pytest.mark.parametrize("kind,old,new,problem", [
+    ("node", "int __cdecl KVAD_Text(Printer *handle, int x,", "int __stdcall KVAD_Text(Printer *handle, int x,",
+     "node: KVAD_Text is declared __stdcall, not __cdecl"),
+    ("node", "unsigned char start, unsigned char end", "int start, unsigned char end",
+     "node: ReadDataEOF argument 5 is unsigned char, declared int start"),
+    ("node", "_Out_ Printer **handle", "Printer **handle",
+     "node: PrinterCreator argument 1 is _Out_ Printer **, declared Printer **handle"),
+    ("node", "  'int __cdecl KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thickness)',\n", "",
+     "node: KVAD_Box has no prototype"),
+    ("java", "int KVAD_GetSN(Pointer handle, byte[] serial);", "int KVAD_GetSN(Pointer handle, String serial);",
+     "java: KVAD_GetSN argument 2 is char *, declared String"),
+    ("java", "Pointer PrinterCreatorS(byte[] model);", "int PrinterCreatorS(byte[] model);",
+     "java: PrinterCreatorS returns Printer *, declared int"),
+    ("java", "int KVAD_Box(Pointer handle, int x1, int y1, int x2, int y2, int thickness);",
+     "int KVAD_Box(Pointer handle, int x1, int y1, int x2, int y2);",
+     "java: KVAD_Box takes 6 arguments, declared 5"),
+    ("java", "extends Library", "extends StdCallLibrary",
+     "java: MozelabelLibrary is not a plain (cdecl) JNA Library"),
+])
+def test_a_wrong_node_or_java_declaration_is_reported(monkeypatch, tmp_path, kind, old, new, problem):
+    variable = kind.upper()
+    original = pathlib.Path(getattr(check_signatures, variable))
+    text = original.read_text(encoding="utf-8")
+    assert old in text
+    copy = tmp_path / original.name
+    copy.write_text(text.replace(old, new), encoding="utf-8")
+    check = getattr(check_signatures, "check_" + kind)
+    assert check(check_signatures.header_functions()) == []
+    monkeypatch.setattr(check_signatures, variable, str(copy))
+    assert problem in check(check_signatures.header_functions())
