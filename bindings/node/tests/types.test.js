@@ -35,3 +35,11 @@ test('each export is declared', () => {
   assert.deepStrictEqual(exported.filter((n) => !declared.has(n)), []);
   assert.deepStrictEqual([...declared].filter((n) => !(n in mozelabel)), []);
 });
+
+test('a TypeScript program compiles against the declarations, and wrong calls do not', () => {
+  const tsc = require.resolve('typescript/bin/tsc');
+  const result = require('node:child_process').spawnSync(process.execPath, [tsc, '--noEmit', '--strict',
+    '--target', 'es2020', '--module', 'commonjs', '--types', 'node', path.join(__dirname, 'typescript', 'consumer.ts')],
+  {encoding: 'utf8', cwd: path.join(__dirname, '..')});
+  assert.strictEqual(result.status, 0, result.stdout + result.stderr);
+});
