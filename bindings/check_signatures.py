@@ -122,6 +122,7 @@ JAVA_TYPES = {
     "const unsigned char *": "byte[]",
     "unsigned char *": "byte[]",
     "const char *const *": "Pointer[]",
+    "const wchar_t *": "WString",
     "Printer *": "Pointer",
     "Printer **": "PointerByReference",
     "moze_io_port *": "Pointer",

@@ -43,8 +43,10 @@ def java_text(functions):
              "// bindings/generate_declarations.py: do not edit.",
              "package org.mozelabel;", "",
              "import com.sun.jna.Library;",
-             "import com.sun.jna.Pointer;",
-             "import com.sun.jna.ptr.IntByReference;",
+             "import com.sun.jna.Pointer;"] + \
+            (["import com.sun.jna.WString;"] if any("WString" == JAVA_TYPES[t] for _, ps, _ in functions.values()
+                                                   for t in ps) else []) + \
+            ["import com.sun.jna.ptr.IntByReference;",
              "import com.sun.jna.ptr.PointerByReference;", "",
              "/**",
              " * Every export of the library under its C name. JNA calls a plain",

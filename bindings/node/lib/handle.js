@@ -1,9 +1,12 @@
 'use strict';
 // What Printer and Port share: a library handle used by one call at a time,
 // whose asynchronous calls run in order on koffi's worker threads, and which
-// is released once the last of them has finished.
+// is released once the last of them has finished, or when the object is
+// collected without destroy().
 const native = require('./native');
 const {check} = require('./errors');
+
+const unreleased = new FinalizationRegistry(({handle, destroyName}) => native.fn(destroyName)(handle));
 
 class NativeHandle {
   constructor(handle, destroyName) {
@@ -12,6 +15,7 @@ class NativeHandle {
     this._queue = Promise.resolve();
     this._inFlight = 0;
     this._releaseLater = null;
+    unreleased.register(this, {handle, destroyName}, this);
   }
 
   /** True once destroy() was called. */
@@ -71,6 +75,7 @@ class NativeHandle {
     const handle = this._handle;
     if (handle === null) return;
     this._handle = null;
+    unreleased.unregister(this);
     if (this._inFlight) {
       this._beforeDeferredRelease(handle);
       this._releaseLater = handle;

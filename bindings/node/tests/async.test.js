@@ -85,3 +85,26 @@ test('destroy while a transfer runs releases the port once it has returned', asy
   assert.throws(() => port.write(Buffer.from('x')), mozelabel.HandleError);
   await assert.rejects(port.readAsync(1), mozelabel.HandleError);
 });
+
+test('a handle collected without destroy() is released', async (t) => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const v8 = require('node:v8');
+  const vm = require('node:vm');
+  const trace = path.join(require('./helpers').tempDir(t), 'trace.txt');
+  v8.setFlagsFromString('--expose-gc');
+  const gc = vm.runInNewContext('gc');
+  mozelabel.setTraceFile(trace);
+  t.after(() => mozelabel.setTraceFile(null));
+  (() => {
+    const printer = new mozelabel.Printer('ML-310');
+    printer.open(`FILE,${path.join(path.dirname(trace), 'out.prn')}`);
+    new mozelabel.Port('LPT1');
+  })();
+  const released = () => (fs.readFileSync(trace, 'utf8').match(/^-moze_io_port_destroy SUCCESS/gm) || []).length;
+  for (let i = 0; i < 50 && released() < 2; i++) {
+    gc();
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  assert.strictEqual(released(), 2);   // the printer's port and the Port
+});
