@@ -1,11 +1,14 @@
 package org.mozelabel;
 
 import com.sun.jna.Pointer;
+import java.lang.ref.Cleaner;
+import java.util.function.ToIntFunction;
 
 /**
  * What Printer and Port share: a library handle whose calls count their
  * users, so that close() from another thread never frees it under a call.
- * After close() every call gets the library's invalid-handle code (-6).
+ * After close() every call gets the library's invalid-handle code (-6). A
+ * handle that is never closed is released once its object is unreachable.
  */
 abstract class NativeHandle implements AutoCloseable {
     /** One call of the library on the handle; returns its code. */
@@ -13,26 +16,55 @@ abstract class NativeHandle implements AutoCloseable {
         int on(Pointer handle);
     }
 
-    private Pointer handle;
-    private int users;
+    private static final Cleaner CLEANER = Cleaner.create();
 
-    NativeHandle(Pointer handle) {
-        this.handle = handle;
+    /** The handle and its users; what the cleaner may touch (never the object itself). */
+    private static final class State implements Runnable {
+        private final ToIntFunction<Pointer> destroy;
+        private Pointer handle;
+        private int users;
+
+        State(Pointer handle, ToIntFunction<Pointer> destroy) {
+            this.handle = handle;
+            this.destroy = destroy;
+        }
+
+        @Override
+        public void run() {
+            Pointer h;
+            synchronized (this) {
+                h = handle;
+                handle = null;
+            }
+            if (h != null) {
+                destroy.applyAsInt(h);
+            }
+        }
+    }
+
+    private final State state;
+    private final Cleaner.Cleanable cleanable;
+    private final String destroyName;
+
+    NativeHandle(Pointer handle, ToIntFunction<Pointer> destroy, String destroyName) {
+        this.state = new State(handle, destroy);
+        this.cleanable = CLEANER.register(this, state);
+        this.destroyName = destroyName;
     }
 
     /** The code of a call; the handle stays alive while it runs. */
     final int code(Call call) {
         Pointer h;
-        synchronized (this) {
-            users++;
-            h = handle;
+        synchronized (state) {
+            state.users++;
+            h = state.handle;
         }
         try {
             return call.on(h);
         } finally {
-            synchronized (this) {
-                users--;
-                notifyAll();
+            synchronized (state) {
+                state.users--;
+                state.notifyAll();
             }
         }
     }
@@ -43,17 +75,15 @@ abstract class NativeHandle implements AutoCloseable {
     }
 
     /** True once closed. */
-    public final synchronized boolean isClosed() {
-        return handle == null;
+    public final boolean isClosed() {
+        synchronized (state) {
+            return state.handle == null;
+        }
     }
 
     /** Called under the lock with the handle when close() finds calls running. */
     void beforeWaiting(Pointer handle) {
     }
-
-    abstract int destroy(Pointer handle);
-
-    abstract String destroyName();
 
     /**
      * Releases the handle, after the calls running in other threads have
@@ -63,26 +93,27 @@ abstract class NativeHandle implements AutoCloseable {
     public final void close() {
         Pointer h;
         boolean interrupted = false;
-        synchronized (this) {
-            h = handle;
+        synchronized (state) {
+            h = state.handle;
             if (h == null) {
                 return;
             }
-            handle = null;
-            if (users > 0) {
+            state.handle = null;
+            if (state.users > 0) {
                 beforeWaiting(h);
             }
-            while (users > 0) {
+            while (state.users > 0) {
                 try {
-                    wait();
+                    state.wait();
                 } catch (InterruptedException e) {
                     interrupted = true;
                 }
             }
         }
+        cleanable.clean();                  // nothing left for it to release
         if (interrupted) {
             Thread.currentThread().interrupt();
         }
-        MozeException.check(destroy(h), destroyName());
+        MozeException.check(state.destroy.applyAsInt(h), destroyName);
     }
 }

@@ -19,13 +19,13 @@ public class Port extends NativeHandle {
 
     /** A port of a setting string or port URI. */
     public Port(String setting) {
-        super(create(Text.path(setting)));
+        super(create(Text.path(setting)), Mozelabel.library()::moze_io_port_destroy, "moze_io_port_destroy");
         this.lib = Mozelabel.library();
     }
 
     /** A port of a kind, with no URI yet. */
     public Port(Constants.PortType type) {
-        super(create(type));
+        super(create(type), Mozelabel.library()::moze_io_port_destroy, "moze_io_port_destroy");
         this.lib = Mozelabel.library();
     }
 
@@ -39,16 +39,6 @@ public class Port extends NativeHandle {
         PointerByReference out = new PointerByReference();
         MozeException.check(Mozelabel.library().moze_io_port_creator2(out, type.value), "moze_io_port_creator2");
         return out.getValue();
-    }
-
-    @Override
-    int destroy(Pointer handle) {
-        return lib.moze_io_port_destroy(handle);
-    }
-
-    @Override
-    String destroyName() {
-        return "moze_io_port_destroy";
     }
 
     @Override

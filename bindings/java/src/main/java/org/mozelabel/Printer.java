@@ -30,7 +30,7 @@ public class Printer extends NativeHandle {
      *                match the printer's code page (UTF-8 with code page 65001)
      */
     public Printer(String model, Charset charset) {
-        super(create(model));
+        super(create(model), Mozelabel.library()::PrinterDestroy, "PrinterDestroy");
         this.lib = Mozelabel.library();
         this.charset = charset;
         this.model = model;
@@ -41,16 +41,6 @@ public class Printer extends NativeHandle {
         MozeException.check(Mozelabel.library().PrinterCreator(out, Text.encode(model, StandardCharsets.UTF_8, "model")),
                 "PrinterCreator");
         return out.getValue();
-    }
-
-    @Override
-    int destroy(Pointer handle) {
-        return lib.PrinterDestroy(handle);
-    }
-
-    @Override
-    String destroyName() {
-        return "PrinterDestroy";
     }
 
     public String getModel() {

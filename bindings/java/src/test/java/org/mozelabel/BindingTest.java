@@ -192,4 +192,28 @@ class BindingTest {
             assertEquals(Constants.ResultCode.INVALID_HANDLE.value, e.getCode());
         }
     }
+
+    private static long released(Path trace) throws Exception {
+        return Files.readAllLines(trace).stream().filter(l -> l.startsWith("-moze_io_port_destroy SUCCESS")).count();
+    }
+
+    private static void leavePortUnclosed() {
+        new Port("LPT1");
+    }
+
+    @Test
+    void aHandleNeverClosedIsReleasedOnceUnreachable() throws Exception {
+        Path trace = dir.resolve("trace.txt");
+        Mozelabel.setTraceFile(trace.toString());
+        try {
+            leavePortUnclosed();
+            for (int i = 0; i < 100 && released(trace) == 0; i++) {
+                System.gc();
+                Thread.sleep(20);
+            }
+            assertEquals(1, released(trace));
+        } finally {
+            Mozelabel.setTraceFile(null);
+        }
+    }
 }
