@@ -39,7 +39,10 @@ GROUPS = [
     ("MOZE_PORT_", "PortType", "Kinds of port.", None, "P"),
     ("MOZE_USB_", "UsbControl", "Control requests of USB ports.", None, "U"),
     ("MOZE_LPT_", "LptControl", "Control requests of device-path ports.", None, "D"),
+    ("MOZE_STATUS_", "PrinterStatus", "Bits of the printer's status byte.", None, "S"),
 ]
+# Enums whose members are bits to combine.
+FLAGS = {"PrinterStatus"}
 
 NUMBER = r"\(?\s*(-?\s*(?:0[xX][0-9A-Fa-f]+|\d+))\s*\)?"
 DEFINE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(MOZE_[A-Z0-9_]+)[ \t]+" + NUMBER + r"[ \t]*(?:/[*/].*)?$", re.M)
@@ -91,10 +94,11 @@ def python_text(constants):
     enums, plain = group(constants)
     lines = ['"""Named constants of the C library, generated from include/mozelabel/moze_constants.h',
              'by bindings/generate_constants.py: do not edit."""',
-             "from enum import IntEnum", "", "__all__ = [" + ", ".join(
+             "from enum import IntEnum, IntFlag", "", "__all__ = [" + ", ".join(
                  repr(n) for n in list(enums) + [p for p, _ in plain]) + "]", ""]
     for enum, members in enums.items():
-        lines += ["", "class {}(IntEnum):".format(enum), '    """{}"""'.format(docs()[enum]), ""]
+        base = "IntFlag" if enum in FLAGS else "IntEnum"
+        lines += ["", "class {}({}):".format(enum, base), '    """{}"""'.format(docs()[enum]), ""]
         lines += ["    {} = {}".format(m, v) for m, v in members]
         lines.append("")
     if plain:
@@ -114,7 +118,9 @@ def csharp_text(constants):
              "// by bindings/generate_constants.py: do not edit.",
              "#pragma warning disable 1591 // the members are the header's names", "namespace Mozelabel", "{"]
     for enum, members in enums.items():
-        lines += ["    /// <summary>{}</summary>".format(docs()[enum]), "    public enum " + enum, "    {"]
+        lines += ["    /// <summary>{}</summary>".format(docs()[enum])]
+        lines += ["    [System.Flags]"] if enum in FLAGS else []
+        lines += ["    public enum " + enum, "    {"]
         lines += ["        {} = {},".format(csharp_name(m), v) for m, v in members]
         lines += ["    }", ""]
     lines += ["    /// <summary>Sizes and other plain values.</summary>", "    public static class Constants", "    {"]

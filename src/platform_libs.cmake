@@ -19,6 +19,7 @@ if(WIN32)
   list(APPEND MOZE_PLATFORM_LIBS winspool ws2_32)  # printer queues
   # The message table is written in UTF-8; Windows callers read code page 936.
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/io/error_format.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/api/status_words.cpp
     PROPERTIES COMPILE_OPTIONS "-finput-charset=UTF-8;-fexec-charset=CP936")
 else()
   set(MOZE_PLATFORM_LIBS "")

@@ -27,7 +27,7 @@ KEPT = {
     "KVAD_Offset", "KVAD_Direction", "KVAD_SetTear", "KVAD_SetRibbon", "KVAD_SetCodePage",
     "KVAD_Learn", "KVAD_SelfTest", "KVAD_Text", "KVAD_Block", "KVAD_BarCode", "KVAD_QrCode",
     "KVAD_PDF417", "KVAD_Box", "KVAD_BitMap", "KVAD_GetPrinterStatus", "KVAD_GetSN",
-    "KVAD_GetDllVersion",
+    "KVAD_GetDllVersion", "FormatStatus", "KVAD_WaitPrinted",
     "moze_io_uri_from_str", "moze_io_uri_to_str", "moze_io_uri_get_str", "moze_io_uri_clear",
     "moze_io_uri_get_option", "moze_io_port_creator", "moze_io_port_creator2",
     "moze_io_port_destroy", "moze_io_set_uri", "moze_io_get_uri", "moze_io_open", "moze_io_close",

@@ -254,6 +254,22 @@ MOZE_API(int) GetPendingBytes(Printer *handle, int *count);
 MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status);
 
 /**
+ * Waits until the printer neither prints nor pauses: asks for the status
+ * byte as KVAD_GetPrinterStatus() does, again every 50 ms, until the
+ * PRINTING and PAUSED bits are clear, an error bit is set, or the time runs
+ * out. FormatStatus() puts the last byte into words.
+ * @param[in]  handle      the printer
+ * @param[in]  timeout_ms  how long to wait, in milliseconds; 0 asks once
+ * @param[out] status      the last status byte (255 when none came); may be null
+ * @return 0 when the printer is idle with no error bit; -103
+ *         (MOZE_ERR_PRINTER_FAULT) when an error bit (MOZE_STATUS_ERRORS) is
+ *         set; -104 (MOZE_ERR_WAIT_TIMEOUT) when it still prints or pauses
+ *         after @p timeout_ms; -6; -309; -1 for a negative @p timeout_ms;
+ *         the codes of KVAD_GetPrinterStatus() when a request fails.
+ */
+MOZE_API(int) KVAD_WaitPrinted(Printer *handle, int timeout_ms, int *status);
+
+/**
  * Asks for the printer's serial number (ZZZGETSN) and reads the reply, which
  * ends with a zero byte; its first byte is dropped.
  * @param[in]  handle  the printer

@@ -30,6 +30,8 @@
 #define MOZE_ERR_ENVIRONMENT (-11)
 #define MOZE_ERR_IMAGE_LOAD (-21)           /**< picture cannot be decoded */
 #define MOZE_ERR_IMAGE_SIZE (-25)           /**< picture too wide or too high */
+#define MOZE_ERR_PRINTER_FAULT (-103)       /**< KVAD_WaitPrinted(): the printer reports an error state */
+#define MOZE_ERR_WAIT_TIMEOUT (-104)        /**< KVAD_WaitPrinted(): still printing when the time ran out */
 #define MOZE_ERR_PRINT (-100)
 #define MOZE_ERR_DRIVER_DATA (-101)
 #define MOZE_ERR_DRIVER_STATE (-102)
@@ -156,6 +158,22 @@
 /* moze_io_control() requests of device-path ports. */
 #define MOZE_LPT_SET_READ 1      /**< in[0]: whether reads reach the device */
 #define MOZE_LPT_GET_READ 2      /**< out[0]: that flag */
+
+/*
+ * Bits of the status byte of KVAD_GetPrinterStatus(); FormatStatus() in
+ * moze_error.h puts them into words. COVER_OPEN and OTHER_ERROR come only
+ * from models with those sensors.
+ */
+#define MOZE_STATUS_HEAD_OPEN 0x01
+#define MOZE_STATUS_PAPER_JAM 0x02
+#define MOZE_STATUS_OUT_OF_PAPER 0x04
+#define MOZE_STATUS_OUT_OF_RIBBON 0x08
+#define MOZE_STATUS_PAUSED 0x10
+#define MOZE_STATUS_PRINTING 0x20
+#define MOZE_STATUS_COVER_OPEN 0x40
+#define MOZE_STATUS_OTHER_ERROR 0x80
+/* All bits but PAUSED and PRINTING: the printer cannot go on until someone sees to it. */
+#define MOZE_STATUS_ERRORS 0xCF
 
 /* Buffer sizes the functions expect, terminating NUL included. */
 #define MOZE_SN_SIZE 32     /**< the serial number of KVAD_GetSN() */

@@ -45,4 +45,21 @@ MOZE_API(int) FormatError(int code, int language, char *buffer, int offset, int 
  */
 MOZE_API(int) moze_io_format_error(int code, char *buffer, int offset, int size);
 
+/**
+ * Puts a status byte of KVAD_GetPrinterStatus() into words: the names of
+ * its set bits (MOZE_STATUS_* in moze_constants.h) from the lowest bit up,
+ * for instance "out of paper, printing" (Chinese: "缺纸、正在打印"), or
+ * "ready" ("就绪") for 0.
+ *
+ * @param[in]  status    the status byte, 0 to 255
+ * @param[in]  language  as for FormatError()
+ * @param[out] buffer    receives the NUL-terminated words
+ * @param[in]  size      size of @p buffer
+ * @return 0; -2 when the words do not fit (the buffer is left all NUL); -1
+ *         for a null buffer, a negative size or a status outside 0 to 255
+ *         (nothing is written then).
+ * @warning Windows stores the Chinese words in code page 936 (GBK), Linux in UTF-8.
+ */
+MOZE_API(int) FormatStatus(int status, int language, char *buffer, int size);
+
 #endif

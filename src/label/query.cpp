@@ -1,6 +1,7 @@
 // Status and serial-number queries, and the library's version number.
 #include <cstring>
 
+#include "io/deadline.h"
 #include "label/buffer.h"
 #include "mozelabel/label.h"
 #include "mozelabel/moze_constants.h"
@@ -15,6 +16,8 @@ constexpr int kStatusPauseMs = 100;
 constexpr int kSerialPauseMs = 20;
 constexpr int kSerialReplySize = 32;
 constexpr int kDllVersion = 1210;
+// The pause between two status requests while waiting for a label.
+constexpr std::uint32_t kWaitPauseMs = 50;
 
 // Sends a fixed request once the frame's checks pass; out must be non-null.
 int send_request(Printer *printer, const void *request, std::size_t size, const void *out) {
@@ -32,17 +35,17 @@ int ReadStatusByte(Printer *printer, unsigned char *byte, int *count) {
     return port->operations.read(port, byte, 0, 1, count);
 }
 
-}  // namespace moze
+namespace {
 
-using namespace moze;
-
-MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status) {
-    int rc = send_request(handle, kStatusRequest, sizeof kStatusRequest, status);
+// The status request and its answer, behind KVAD_GetPrinterStatus and
+// KVAD_WaitPrinted.
+int ask_status(Printer *printer, int *status) {
+    int rc = send_request(printer, kStatusRequest, sizeof kStatusRequest, status);
     if (rc != 0) return rc;
     os::sleep_ms(kStatusPauseMs);
     unsigned char byte = 0xFF;
     int count = 0;
-    rc = ReadStatusByte(handle, &byte, &count);
+    rc = ReadStatusByte(printer, &byte, &count);
     *status = byte;
     // A read that succeeds without a byte has no status to report.
     if (rc == 0 && count <= 0) {
@@ -50,6 +53,33 @@ MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status) {
         return MOZE_ERR_READ_TIMEOUT;
     }
     return rc;
+}
+
+}  // namespace
+
+}  // namespace moze
+
+using namespace moze;
+
+MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status) { return ask_status(handle, status); }
+
+MOZE_API(int) KVAD_WaitPrinted(Printer *handle, int timeout_ms, int *status) {
+    int rc = check_open_printer(handle);
+    if (rc != 0) return rc;
+    if (timeout_ms < 0) return MOZE_ERR_PARAMETER;
+    const Deadline deadline(static_cast<std::uint32_t>(timeout_ms), os::tick_ms());
+    for (;;) {
+        int byte = 0xFF;
+        rc = ask_status(handle, &byte);
+        if (status) *status = byte;
+        if (rc != 0) return rc;
+        // An error stops the job whether or not the printer still says it prints.
+        if (byte & MOZE_STATUS_ERRORS) return MOZE_ERR_PRINTER_FAULT;
+        if (!(byte & (MOZE_STATUS_PRINTING | MOZE_STATUS_PAUSED))) return 0;
+        const std::uint32_t left = deadline.remaining_ms(os::tick_ms());
+        if (left == 0) return MOZE_ERR_WAIT_TIMEOUT;
+        os::sleep_ms(left < kWaitPauseMs ? left : kWaitPauseMs);
+    }
 }
 
 MOZE_API(int) KVAD_GetSN(Printer *handle, char *serial) {

@@ -69,7 +69,7 @@ TEST(VprinterCli, ServeSendStatusAndSn) {
 
     const Outcome st = tool("status " + port);
     EXPECT_EQ(st.status, 0) << st.out;
-    EXPECT_EQ(st.out, "status 0x21 (33)\n");
+    EXPECT_EQ(st.out, "status 0x21 (33): head open, printing\n");
     const Outcome sn = tool("sn " + port);
     EXPECT_EQ(sn.status, 0) << sn.out;
     EXPECT_EQ(sn.out, "CLI-SN-7\n");
@@ -121,6 +121,30 @@ TEST(VprinterCli, ServeListensOnLocalhostAndStopsOnATerminationSignal) {
     ASSERT_NE(stopping, std::string::npos) << r.out;
     EXPECT_LT(listening, stopping) << r.out;
     EXPECT_EQ(r.out.find("Ctrl-C"), std::string::npos) << r.out;
+}
+
+// The status by the names of its bits, and a label that keeps the printer
+// busy for a while: status says so while it prints, and not afterwards.
+TEST(VprinterCli, StatusByNamesAndWhileALabelPrints) {
+    ASSERT_FALSE(cli().empty());
+    vp_test::ScratchDir dir;
+    ServeProcess serve("--listen 127.0.0.1:0 --out '" + dir.path() + "/out' --status paused,out-of-ribbon" +
+                       " --print-time 1500");
+    ASSERT_GT(serve.port(), 0) << serve.first_line();
+    const std::string port = "--port NET,127.0.0.1," + std::to_string(serve.port());
+    EXPECT_EQ(tool("status " + port).out, "status 0x18 (24): out of ribbon, paused\n");
+
+    const std::string file = dir.path() + "/job.prn";
+    const std::string job = "SIZE 20mm,10mm\r\nCLS\r\nPRINT 1\r\n";
+    std::FILE *f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(job.data(), 1, job.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(tool("send " + port + " '" + file + "'").status, 0);
+    EXPECT_EQ(tool("status " + port).out, "status 0x38 (56): out of ribbon, paused, printing\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    EXPECT_EQ(tool("status " + port).out, "status 0x18 (24): out of ribbon, paused\n");
+    EXPECT_EQ(serve.stop(), 0);
 }
 
 TEST(VprinterCli, UriSaysWhichPartOfANetworkSettingIsWrong) {

@@ -82,6 +82,9 @@ TEST(VprinterTool, OptionErrorsNameTheOptionAndWhatItNeeds) {
         // A receipt model is refused before the virtual printer starts.
         {"demo --model MR-80", 2, "--model takes a label printer model (ML-200 "},
         {"serve --status 256", 2, "--status takes a byte from 0 to 255"},
+        {"serve --status out-of-paper,jammed", 2, "or status names joined by commas (out-of-paper,printing), not 'out-of-paper,jammed'"},
+        {"serve --status out-of-paper,", 2, "not 'out-of-paper,'"},
+        {"serve --print-time=-1", 2, "--print-time takes a whole number from 0 to 600000, not '-1'"},
         {"serve --serial 0123456789012345678901234567890", 2, "--serial takes at most 30 characters"},
         {"serve --listen nowhere:1", 2, "--listen takes ADDR:PORT"},
         {"serve --max-images 0", 2, "--max-images takes a whole number from 1 to 1000000, not '0'"},

@@ -1,4 +1,5 @@
-// mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME] [--status BYTE] [--serial TEXT]
+// mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME] [--status BYTE|NAMES]
+//                 [--print-time MS] [--serial TEXT]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
+#include "mozelabel/mozelabel.h"
 #include "vprinter/server.h"
 
 namespace moze_cli {
@@ -31,12 +33,47 @@ bool parse_byte(const char *text, int &value) {
     return true;
 }
 
+// A status bit's name on the command line: its English words from
+// FormatStatus, with hyphens for spaces ("out-of-paper").
+bool status_bit_named(const std::string &name, int &bit) {
+    for (int b = 1; b <= 0x80; b <<= 1) {
+        char words[64];
+        if (FormatStatus(b, MOZE_LANG_ENGLISH, words, sizeof words) != 0) continue;
+        std::string hyphenated = words;
+        for (char &c : hyphenated)
+            if (c == ' ') c = '-';
+        if (hyphenated == name) {
+            bit = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A byte, or status bit names joined by commas ("out-of-paper,printing").
+bool parse_status(const char *text, int &value) {
+    if (parse_byte(text, value)) return true;
+    int status = 0;
+    std::string rest = text;
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        int bit = 0;
+        if (!status_bit_named(rest.substr(0, comma), bit)) return false;
+        status |= bit;
+        if (comma == std::string::npos) break;
+        rest.erase(0, comma + 1);
+    }
+    value = status;
+    return true;
+}
+
 }  // namespace
 
 void help_serve() {
     std::printf(
         "usage: mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME]\n"
-        "                       [--status BYTE] [--serial TEXT] [--max-images N]\n\n"
+        "                       [--status BYTE|NAMES] [--print-time MS] [--serial TEXT]\n"
+        "                       [--max-images N]\n\n"
         "Runs the virtual printer: a TCP printer that understands the label\n"
         "language, answers the status request and ZZZGETSN, and writes every\n"
         "printed label as a PNG into DIR, with a line per label in DIR/vprinter.log.\n"
@@ -46,7 +83,12 @@ void help_serve() {
         "  --out DIR           output folder (default ./labels), made if missing\n"
         "  --dpi N             resolution, %ld to %ld dots per inch (default 203)\n"
         "  --model NAME        the resolution of a model (ML-2100: 406 dpi)\n"
-        "  --status BYTE       the status byte answered, 0 to 255 (default 0)\n"
+        "  --status BYTE|NAMES the status byte answered, 0 to 255 (default 0), or the\n"
+        "                      names of its bits joined by commas: head-open,\n"
+        "                      paper-jam, out-of-paper, out-of-ribbon, paused,\n"
+        "                      printing, cover-open, other-error\n"
+        "  --print-time MS     each printed label sets the printing bit this long\n"
+        "                      (default 0)\n"
         "  --serial TEXT       the serial number answered, at most %zu characters\n"
         "  --max-images N      images written per PRINT at most (default 100)\n\n"
         "Ctrl-C stops after the current image; a second Ctrl-C quits at once.\n",
@@ -60,7 +102,8 @@ int run_serve(int argc, char **argv) {
                      {"--out", "a folder for the PNG files"},
                      {"--dpi", "a resolution from 100 to 600"},
                      {"--model", "a model name such as ML-2100"},
-                     {"--status", "a status byte from 0 to 255"},
+                     {"--status", "a status byte from 0 to 255 or status names"},
+                     {"--print-time", "a time in milliseconds from 0 to 600000"},
                      {"--serial", "a serial number"},
                      {"--max-images", "a number of images from 1 to 1000000"}},
                     args))
@@ -73,9 +116,16 @@ int run_serve(int argc, char **argv) {
     options.log_to_stderr = true;
     if (!resolution_option("serve", args, options.dpi)) return 2;
     options.out_dir = args.get("--out", "labels");
-    if (const char *v = args.get("--status"); v && !parse_byte(v, options.status)) {
-        complain("serve", std::string("--status takes a byte from 0 to 255 (or 0x00 to 0xFF), not '") + v + "'");
+    if (const char *v = args.get("--status"); v && !parse_status(v, options.status)) {
+        complain("serve", std::string("--status takes a byte from 0 to 255 (or 0x00 to 0xFF) or status names "
+                                      "joined by commas (out-of-paper,printing), not '") +
+                              v + "'");
         return 2;
+    }
+    if (const char *v = args.get("--print-time")) {
+        long n = 0;
+        if (!number_option("serve", "--print-time", v, 0, 600000, n)) return 2;
+        options.print_ms = static_cast<int>(n);
     }
     if (const char *v = args.get("--serial")) {
         if (std::strlen(v) > moze_vp::kMaxSerial) {

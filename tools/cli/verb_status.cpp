@@ -14,7 +14,7 @@ void help_status() {
     std::printf(
         "usage: mozelabel status --port SETTING [--model NAME]\n\n"
         "Sends the status request (ESC ! ?) and prints the status byte the\n"
-        "printer answers, in hexadecimal and decimal.\n\n%s"
+        "printer answers, in hexadecimal and decimal, and in words.\n\n%s"
         "  --model NAME       a built-in model (default %s)\n",
         kPortHelp, kDefaultModel);
 }
@@ -30,7 +30,9 @@ int run_status(int argc, char **argv) {
         print_failure("mozelabel status", code);
         return 1;
     }
-    std::printf("status 0x%02X (%d)\n", static_cast<unsigned>(status), status);
+    char words[256];
+    if (FormatStatus(status, MOZE_LANG_ENGLISH, words, sizeof words) != 0) words[0] = '\0';
+    std::printf("status 0x%02X (%d): %s\n", static_cast<unsigned>(status), status, words);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "mozelabel/moze_constants.h"
 #include "vprinter/parse.h"
 #include "vprinter/state.h"
 
@@ -114,6 +115,7 @@ VirtualPrinter::VirtualPrinter(const Options &options) : impl_(new PrinterState(
     PrinterState &p = *impl_;
     if (p.options.dpi < kMinDpi || p.options.dpi > kMaxDpi) p.options.dpi = 203;
     p.options.status &= 0xFF;
+    p.options.print_ms = std::max(p.options.print_ms, 0);
     if (p.options.serial.size() > kMaxSerial) p.options.serial.resize(kMaxSerial);
     std::error_code ec;
     const std::string &out = p.options.out_dir;
@@ -240,7 +242,7 @@ void PrinterState::feed_byte(unsigned char c, std::string &reply) {
     // stands, as a printer answers it even in the middle of a job.
     if (line.size() >= 3 && line.compare(line.size() - 3, 3, "\x1b!?") == 0) {
         line.resize(line.size() - 3);
-        reply += static_cast<char>(options.status & 0xFF);
+        reply += static_cast<char>(status_byte());
         ++arrived["ESC!?"];
         return;
     }
@@ -248,6 +250,12 @@ void PrinterState::feed_byte(unsigned char c, std::string &reply) {
         overlong = true;
         line.resize(64);
     }
+}
+
+unsigned char PrinterState::status_byte() const {
+    int status = options.status & 0xFF;
+    if (std::chrono::steady_clock::now() < printing_until) status |= MOZE_STATUS_PRINTING;
+    return static_cast<unsigned char>(status);
 }
 
 bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
@@ -262,6 +270,7 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
     std::string skipped = ignored_text();
     const std::string what = "PRINT " + std::to_string(sets) + "," + std::to_string(copies) + ": ";
     bool stopped = false;
+    const int64_t before = media.labels;
     for (int64_t i = 0; i < count && !stopped; ++i) {
         if ((stopped = interrupted)) {
             log(what + "stopped after " + std::to_string(i) + " of " + std::to_string(wanted) + " images");
@@ -291,6 +300,11 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
         if (!skipped.empty()) line += "; ignored: " + skipped;
         line += hints();
         log(line);
+    }
+    if (options.print_ms > 0 && media.labels > before) {
+        const auto now = std::chrono::steady_clock::now();
+        printing_until = std::max(now, printing_until) +
+                         std::chrono::milliseconds(options.print_ms) * (media.labels - before);
     }
     if (!stopped && count < wanted)
         log(what + std::to_string(wanted - count) +

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -46,6 +47,8 @@ struct PrinterState {
     int connection = 0;
     std::string peer;
     uint64_t bytes = 0;
+    // The labels printed so far are still going through the printer until then.
+    std::chrono::steady_clock::time_point printing_until{};
 
     // Framing state.
     std::string line;
@@ -81,6 +84,8 @@ struct PrinterState {
     // Sizes the canvas to the media at the printer's resolution.
     void resize();
 
+    // The byte that answers the status request now.
+    unsigned char status_byte() const;
     void feed_byte(unsigned char c, std::string &reply);
     void run_line(const std::string &text, std::string &reply);
     // Draws the raster bytes of the BITMAP in progress.

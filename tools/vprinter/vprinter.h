@@ -17,6 +17,7 @@ struct Options {
     std::string out_dir = "labels";
     int dpi = 203;                       // kMinDpi to kMaxDpi
     int status = 0;                      // the byte that answers ESC ! ?
+    int print_ms = 0;                    // each printed label sets the PRINTING bit this long
     std::string serial = "VP00000001";   // at most kMaxSerial characters
     std::string font_dir = "/usr/share/fonts/truetype/dejavu";
     std::string fallback_font = kFallbackFont;  // for characters the DejaVu fonts lack

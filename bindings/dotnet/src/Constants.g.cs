@@ -19,6 +19,8 @@ namespace Mozelabel
         Environment = -11,
         ImageLoad = -21,
         ImageSize = -25,
+        PrinterFault = -103,
+        WaitTimeout = -104,
         Print = -100,
         DriverData = -101,
         DriverState = -102,
@@ -177,6 +179,21 @@ namespace Mozelabel
     {
         SetRead = 1,
         GetRead = 2,
+    }
+
+    /// <summary>Bits of the printer's status byte.</summary>
+    [System.Flags]
+    public enum PrinterStatus
+    {
+        HeadOpen = 1,
+        PaperJam = 2,
+        OutOfPaper = 4,
+        OutOfRibbon = 8,
+        Paused = 16,
+        Printing = 32,
+        CoverOpen = 64,
+        OtherError = 128,
+        Errors = 207,
     }
 
     /// <summary>Sizes and other plain values.</summary>

@@ -370,6 +370,22 @@ namespace Mozelabel
             return status;
         }
 
+        /// <summary>The printer's status byte as flags.</summary>
+        public PrinterStatus StatusFlags()
+        {
+            return (PrinterStatus)Status();
+        }
+
+        /// <summary>Waits until the printer neither prints nor pauses and
+        /// returns its status. Throws with code PrinterFault when an error
+        /// bit is set and WaitTimeout when the time runs out.</summary>
+        public PrinterStatus WaitPrinted(int timeoutMs = 30000)
+        {
+            int status = 255;
+            Check(Native.KVAD_WaitPrinted(Handle, timeoutMs, ref status), "KVAD_WaitPrinted");
+            return (PrinterStatus)status;
+        }
+
         /// <summary>The printer's serial number.</summary>
         public string SerialNumber()
         {

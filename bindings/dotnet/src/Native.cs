@@ -84,6 +84,9 @@ namespace Mozelabel
         public static extern int FormatError(int code, int language, [Out] byte[] buffer, int offset, int size);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int FormatStatus(int status, int language, [Out] byte[] buffer, int size);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int moze_io_format_error(int code, [Out] byte[] buffer, int offset, int size);
 
         // label.h
@@ -156,6 +159,9 @@ namespace Mozelabel
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int KVAD_GetPrinterStatus(PrinterHandle handle, ref int status);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int KVAD_WaitPrinted(PrinterHandle handle, int timeoutMs, ref int status);
 
         /// <summary><paramref name="serial"/> needs room for 32 bytes.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]

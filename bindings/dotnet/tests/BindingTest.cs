@@ -32,6 +32,7 @@ static class BindingTest
             Run("queued bytes are counted and sent", PendingBytes);
             Run("a full label read back by zbarimg", FullLabel);
             Run("status and serial number", StatusAndSerial);
+            Run("status flags and waiting for a label", WaitPrinted);
             Run("every error family", ErrorFamilies);
             Run("messages in English and Chinese", Messages);
             Run("a disposed printer throws", DisposedPrinter);
@@ -379,6 +380,30 @@ static class BindingTest
             Equal(1210, Library.Version, "version");
             p.Write(Latin1("ZZZGETSN\r\n"));
             Bytes(Latin1("\x02SN-DOTNET-7\0"), p.ReadReply(0), "raw reply");
+        }
+    }
+
+    static void WaitPrinted()
+    {
+        using (var vp = new VirtualPrinter("--status", "out-of-paper", "--print-time", "300"))
+        using (var p = new LabelPrinter("ML-310"))
+        {
+            p.Open(vp.Setting);
+            Equal(PrinterStatus.OutOfPaper, p.StatusFlags(), "status flags");
+            var e = Throws<MozeException>(() => p.WaitPrinted(1000), "out of paper");
+            Equal((int)ResultCode.PrinterFault, e.Code, "code");
+        }
+        using (var vp = new VirtualPrinter("--print-time", "300"))
+        using (var p = new LabelPrinter("ML-310"))
+        {
+            p.Open(vp.Setting);
+            p.Setup(20, 10);
+            p.Clear();
+            p.Box(2, 2, 40, 40);
+            p.PrintLabel();
+            var e = Throws<MozeException>(() => p.WaitPrinted(0), "still printing");
+            Equal((int)ResultCode.WaitTimeout, e.Code, "code");
+            Equal((PrinterStatus)0, p.WaitPrinted(5000), "idle");
         }
     }
 

@@ -1,8 +1,8 @@
 """Named constants of the C library, generated from include/mozelabel/moze_constants.h
 by bindings/generate_constants.py: do not edit."""
-from enum import IntEnum
+from enum import IntEnum, IntFlag
 
-__all__ = ['ResultCode', 'Language', 'BarcodeType', 'Rotation', 'QrLevel', 'QrMask', 'QrModel', 'QrMode', 'PortType', 'UsbControl', 'LptControl', 'SN_SIZE', 'URI_SIZE']
+__all__ = ['ResultCode', 'Language', 'BarcodeType', 'Rotation', 'QrLevel', 'QrMask', 'QrModel', 'QrMode', 'PortType', 'UsbControl', 'LptControl', 'PrinterStatus', 'SN_SIZE', 'URI_SIZE']
 
 
 class ResultCode(IntEnum):
@@ -21,6 +21,8 @@ class ResultCode(IntEnum):
     ENVIRONMENT = -11
     IMAGE_LOAD = -21
     IMAGE_SIZE = -25
+    PRINTER_FAULT = -103
+    WAIT_TIMEOUT = -104
     PRINT = -100
     DRIVER_DATA = -101
     DRIVER_STATE = -102
@@ -179,6 +181,20 @@ class LptControl(IntEnum):
 
     SET_READ = 1
     GET_READ = 2
+
+
+class PrinterStatus(IntFlag):
+    """Bits of the printer's status byte."""
+
+    HEAD_OPEN = 1
+    PAPER_JAM = 2
+    OUT_OF_PAPER = 4
+    OUT_OF_RIBBON = 8
+    PAUSED = 16
+    PRINTING = 32
+    COVER_OPEN = 64
+    OTHER_ERROR = 128
+    ERRORS = 207
 
 
 SN_SIZE = 32

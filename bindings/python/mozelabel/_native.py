@@ -54,6 +54,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     # moze_error.h
     "FormatError": (c_int, [c_int, c_int, c_char_p, c_int, c_int]),
     "moze_io_format_error": (c_int, [c_int, c_char_p, c_int, c_int]),
+    "FormatStatus": (c_int, [c_int, c_int, c_char_p, c_int]),
     # label.h
     "KVAD_Setup": (c_int, [c_void_p, c_int, c_int, c_int, c_int, c_int, c_int, c_int]),
     "KVAD_ClearBuffer": (c_int, [c_void_p]),
@@ -75,6 +76,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     "KVAD_QrCode": (c_int, [c_void_p, c_int, c_int, c_int, c_int, c_int, c_int, c_int, c_int, c_char_p]),
     "KVAD_PDF417": (c_int, [c_void_p, c_int, c_int, c_int, c_int, c_int, c_char_p, c_char_p]),
     "KVAD_GetPrinterStatus": (c_int, [c_void_p, _int_p]),
+    "KVAD_WaitPrinted": (c_int, [c_void_p, c_int, _int_p]),
     "KVAD_GetSN": (c_int, [c_void_p, c_char_p]),
     "KVAD_GetDllVersion": (c_int, []),
     # graphics.h

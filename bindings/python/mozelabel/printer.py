@@ -6,7 +6,7 @@ from ctypes import byref, c_int, c_void_p
 from typing import Any, Optional, Union
 
 from . import _native
-from ._constants import BarcodeType, QrLevel, QrMask, Rotation
+from ._constants import BarcodeType, PrinterStatus, QrLevel, QrMask, Rotation
 from ._lifetime import Releasable
 from .errors import check, error_class
 
@@ -326,6 +326,23 @@ class Printer(Releasable):
         value = c_int(255)
         self._call("KVAD_GetPrinterStatus", byref(value))
         return value.value
+
+    def status_flags(self) -> PrinterStatus:
+        """The printer's status byte as ``PrinterStatus`` flags."""
+        return PrinterStatus(self.status())
+
+    def wait_printed(self, timeout_ms: int = 30000) -> PrinterStatus:
+        """Waits until the printer neither prints nor pauses and returns its
+        status flags. Raises ``MozeError`` with code ``PRINTER_FAULT`` when an
+        error bit is set and ``WAIT_TIMEOUT`` when the time runs out; the
+        error's ``status`` holds the flags the printer last gave."""
+        value = c_int(255)
+        rc = _native.function("KVAD_WaitPrinted")(self._handle, int(timeout_ms), byref(value))
+        if rc != 0:
+            error = error_class(rc)(rc, "KVAD_WaitPrinted")
+            error.status = PrinterStatus(value.value & 0xFF)
+            raise error
+        return PrinterStatus(value.value)
 
     def serial_number(self) -> str:
         """The printer's serial number."""

@@ -1,6 +1,7 @@
 """Labels printed to the virtual printer and read back from its PNG files."""
 import time
 
+import pytest
 from PIL import Image
 
 import mozelabel
@@ -69,6 +70,29 @@ def test_status_and_serial_number(serve):
         assert p.status() == 0x44
         assert p.serial_number() == "SN-PYTHON-7"
         assert p.version() == mozelabel.version() == 1210
+
+
+def test_status_flags_and_waiting_for_a_label(serve):
+    vp = serve("--status", "paused,out-of-ribbon", "--print-time", "400")
+    with mozelabel.Printer("ML-310", setting=vp.setting) as p:
+        assert p.status_flags() == mozelabel.PrinterStatus.PAUSED | mozelabel.PrinterStatus.OUT_OF_RIBBON
+        with pytest.raises(mozelabel.MozeError) as caught:
+            p.wait_printed(1000)
+        assert caught.value.code == mozelabel.ResultCode.PRINTER_FAULT
+        assert caught.value.status == mozelabel.PrinterStatus.PAUSED | mozelabel.PrinterStatus.OUT_OF_RIBBON
+    vp = serve("--print-time", "400")
+    with mozelabel.Printer("ML-310", setting=vp.setting) as p:
+        p.setup(20, 10)
+        p.clear()
+        p.box(2, 2, 40, 40)
+        p.print_label()
+        started = time.monotonic()
+        with pytest.raises(mozelabel.MozeError) as caught:
+            p.wait_printed(0)
+        assert caught.value.code == mozelabel.ResultCode.WAIT_TIMEOUT
+        assert caught.value.status == mozelabel.PrinterStatus.PRINTING
+        assert p.wait_printed(5000) == 0
+        assert time.monotonic() - started >= 0.35
 
 
 def test_raw_bytes_both_ways(vprinter):
