@@ -48,7 +48,8 @@ class MozeError(Exception):
     ``code`` is the code, ``function`` the C function that returned it and
     ``message`` the library's text for it. Reads and writes that stopped
     short put what they moved in ``data`` (bytes received) or ``transferred``
-    (bytes sent).
+    (bytes sent). ``wait_printed`` puts the printer's last status flags in
+    ``status``.
     """
 
     def __init__(self, code: int, function: str, message: Optional[str] = None,
@@ -58,6 +59,8 @@ class MozeError(Exception):
         self.message = error_message(code) if message is None else message
         self.data = data
         self.transferred = transferred
+        # wait_printed: the status flags the printer last gave.
+        self.status: Optional[int] = None
         super().__init__(self.code, function, self.message)
 
     def __str__(self) -> str:
