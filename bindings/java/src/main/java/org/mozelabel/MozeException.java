@@ -3,7 +3,9 @@ package org.mozelabel;
 /**
  * A nonzero result code of the library: {@link #getCode()} (negative for the
  * library's own codes, positive for the system's), the C function that
- * returned it and the library's message for it.
+ * returned it and the library's message for it. The common families are
+ * subclasses, nested here: {@link Handle}, {@link Argument},
+ * {@link PortNotOpen}, {@link PortTimeout}, {@link ConnectionFailed}.
  */
 public class MozeException extends RuntimeException {
     private static final long serialVersionUID = 1L;
@@ -53,7 +55,79 @@ public class MozeException extends RuntimeException {
 
     static void check(int code, String function, byte[] data) {
         if (code != 0) {
-            throw new MozeException(code, function, Mozelabel.errorMessage(code), data);
+            throw of(code, function, Mozelabel.errorMessage(code), data);
+        }
+    }
+
+    /** The exception of a code's family. */
+    static MozeException of(int code, String function, String text, byte[] data) {
+        Constants.ResultCode named = Constants.ResultCode.of(code);
+        if (named != null) {
+            switch (named) {
+                case INVALID_HANDLE:
+                case IO_HANDLE:
+                    return new Handle(code, function, text, data);
+                case PARAMETER:
+                    return new Argument(code, function, text, data);
+                case NOT_OPEN:
+                    return new PortNotOpen(code, function, text, data);
+                case WRITE_TIMEOUT:
+                case READ_TIMEOUT:
+                    return new PortTimeout(code, function, text, data);
+                case OPEN_FAILED:
+                case NET_CONNECT:
+                case NET_HOST_NOT_FOUND:
+                    return new ConnectionFailed(code, function, text, data);
+                default:
+                    return new MozeException(code, function, text, data);
+            }
+        }
+        return SystemCodes.CONNECTION.contains(code) ? new ConnectionFailed(code, function, text, data)
+                : new MozeException(code, function, text, data);
+    }
+
+    /** The printer or port handle is null, destroyed or not one of the library's. */
+    public static class Handle extends MozeException {
+        private static final long serialVersionUID = 1L;
+
+        Handle(int code, String function, String text, byte[] data) {
+            super(code, function, text, data);
+        }
+    }
+
+    /** An argument out of range (-1). */
+    public static class Argument extends MozeException {
+        private static final long serialVersionUID = 1L;
+
+        Argument(int code, String function, String text, byte[] data) {
+            super(code, function, text, data);
+        }
+    }
+
+    /** The printer's port is not open (-309). */
+    public static class PortNotOpen extends MozeException {
+        private static final long serialVersionUID = 1L;
+
+        PortNotOpen(int code, String function, String text, byte[] data) {
+            super(code, function, text, data);
+        }
+    }
+
+    /** A write or read ran out of time. */
+    public static class PortTimeout extends MozeException {
+        private static final long serialVersionUID = 1L;
+
+        PortTimeout(int code, String function, String text, byte[] data) {
+            super(code, function, text, data);
+        }
+    }
+
+    /** The printer could not be reached or dropped the connection. */
+    public static class ConnectionFailed extends MozeException {
+        private static final long serialVersionUID = 1L;
+
+        ConnectionFailed(int code, String function, String text, byte[] data) {
+            super(code, function, text, data);
         }
     }
 }

@@ -81,34 +81,51 @@ class BindingTest {
         return assertThrows(MozeException.class, call::run);
     }
 
+    private static int closedLoopbackPort() throws Exception {
+        try (java.net.ServerSocket s = new java.net.ServerSocket(0, 1, java.net.InetAddress.getLoopbackAddress())) {
+            return s.getLocalPort();
+        }
+    }
+
     @Test
-    void errorsCarryCodeFunctionAndMessage() throws Exception {
+    void eachFamilyThrowsItsException() throws Exception {
         Printer closed = new Printer("ML-310");
         closed.close();
+        String refused = "NET,127.0.0.1," + closedLoopbackPort();
         Object[][] cases = {
-            {thrown(() -> closed.text(0, 0, "x")), Constants.ResultCode.INVALID_HANDLE, "KVAD_Text",
+            {thrown(() -> closed.text(0, 0, "x")), MozeException.Handle.class, -6, "KVAD_Text",
                 "The handle value specified is incorrect."},
-            {thrown(() -> new Printer("ML-9999")), Constants.ResultCode.UNKNOWN_MODEL, "PrinterCreator",
+            {thrown(() -> new Printer("ML-9999")), MozeException.class, -8, "PrinterCreator",
                 "Unable to identify the printer model."},
-            {thrown(() -> new Printer("ML-310").clear()), Constants.ResultCode.NOT_OPEN, "KVAD_ClearBuffer",
+            {thrown(() -> {
+                try (Printer p = new Printer("ML-310")) {
+                    p.clear();
+                }
+            }), MozeException.PortNotOpen.class, -309, "KVAD_ClearBuffer",
                 "IO port not open.\nPlease open the IO port."},
-            {thrown(() -> new Port("NOPE")), Constants.ResultCode.IO_SETTING, "moze_io_port_creator", ""},
+            {thrown(() -> new Port("NOPE")), MozeException.class, -301, "moze_io_port_creator", ""},
+            {thrown(() -> {
+                try (Printer p = new Printer("ML-310")) {
+                    p.open(refused);
+                }
+            }), MozeException.ConnectionFailed.class, 111,
+                "PortOpen", "Connection refused"},
         };
         for (Object[] c : cases) {
             MozeException e = (MozeException) c[0];
-            Constants.ResultCode code = (Constants.ResultCode) c[1];
-            assertEquals(code.value, e.getCode());
-            assertEquals(code, e.getResultCode());
-            assertEquals(c[2], e.getFunction());
-            assertTrue(e.getText().startsWith((String) c[3]), e.getText());
-            assertEquals(c[2] + " returned " + code.value + ": " + e.getText().replace('\n', ' '), e.getMessage());
+            assertEquals(c[1], e.getClass());
+            assertEquals(c[2], e.getCode());
+            assertEquals(Constants.ResultCode.of(e.getCode()), e.getResultCode());
+            assertEquals(c[3], e.getFunction());
+            assertTrue(e.getText().startsWith((String) c[4]), e.getText());
+            assertEquals(c[3] + " returned " + c[2] + ": " + e.getText().replace('\n', ' '), e.getMessage());
         }
         assertEquals("IO错误：端口未打开。\n请先打开端口！",
                 Mozelabel.errorMessage(-309, Constants.Language.CHINESE.value));
         try (Printer p = new Printer("ML-310")) {
             p.open("FILE," + dir.resolve("x.prn"));
             MozeException e = thrown(() -> p.setup(60, 40, 9, 8));
-            assertEquals(Constants.ResultCode.PARAMETER.value, e.getCode());
+            assertEquals(MozeException.Argument.class, e.getClass());
             assertEquals("SIZE 60mm,40mm\r\n".length(), p.pendingBytes());
             assertThrows(IllegalArgumentException.class, () -> p.text(0, 0, "é"));   // not ASCII
             assertThrows(IllegalArgumentException.class, () -> p.text(0, 0, "a\0b"));
@@ -122,6 +139,7 @@ class BindingTest {
             port.open();
             port.write("ZZZGETSN\r\n".getBytes(StandardCharsets.US_ASCII));
             MozeException e = thrown(() -> port.read(100));
+            assertEquals(MozeException.PortTimeout.class, e.getClass());
             assertEquals(Constants.ResultCode.READ_TIMEOUT.value, e.getCode());
             assertArrayEquals("\u0002VP00000001\u0000".getBytes(StandardCharsets.US_ASCII), e.getData());
         }
