@@ -16,6 +16,8 @@ export declare const ResultCode: Readonly<{
   ENVIRONMENT: -11;
   IMAGE_LOAD: -21;
   IMAGE_SIZE: -25;
+  PRINTER_FAULT: -103;
+  WAIT_TIMEOUT: -104;
   PRINT: -100;
   DRIVER_DATA: -101;
   DRIVER_STATE: -102;
@@ -164,6 +166,19 @@ export declare const UsbControl: Readonly<{
 export declare const LptControl: Readonly<{
   SET_READ: 1;
   GET_READ: 2;
+}>;
+
+/** Bits of the printer's status byte. */
+export declare const PrinterStatus: Readonly<{
+  HEAD_OPEN: 1;
+  PAPER_JAM: 2;
+  OUT_OF_PAPER: 4;
+  OUT_OF_RIBBON: 8;
+  PAUSED: 16;
+  PRINTING: 32;
+  COVER_OPEN: 64;
+  OTHER_ERROR: 128;
+  ERRORS: 207;
 }>;
 
 export declare const SN_SIZE: 32;

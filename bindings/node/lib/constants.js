@@ -17,6 +17,8 @@ exports.ResultCode = Object.freeze({
   ENVIRONMENT: -11,
   IMAGE_LOAD: -21,
   IMAGE_SIZE: -25,
+  PRINTER_FAULT: -103,
+  WAIT_TIMEOUT: -104,
   PRINT: -100,
   DRIVER_DATA: -101,
   DRIVER_STATE: -102,
@@ -165,6 +167,19 @@ exports.UsbControl = Object.freeze({
 exports.LptControl = Object.freeze({
   SET_READ: 1,
   GET_READ: 2,
+});
+
+/** Bits of the printer's status byte. */
+exports.PrinterStatus = Object.freeze({
+  HEAD_OPEN: 1,
+  PAPER_JAM: 2,
+  OUT_OF_PAPER: 4,
+  OUT_OF_RIBBON: 8,
+  PAUSED: 16,
+  PRINTING: 32,
+  COVER_OPEN: 64,
+  OTHER_ERROR: 128,
+  ERRORS: 207,
 });
 
 exports.SN_SIZE = 32;

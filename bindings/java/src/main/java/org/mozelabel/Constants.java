@@ -22,6 +22,8 @@ public final class Constants {
         ENVIRONMENT(-11),
         IMAGE_LOAD(-21),
         IMAGE_SIZE(-25),
+        PRINTER_FAULT(-103),
+        WAIT_TIMEOUT(-104),
         PRINT(-100),
         DRIVER_DATA(-101),
         DRIVER_STATE(-102),
@@ -351,6 +353,36 @@ public final class Constants {
         /** The member of this number, or null for a number without a name. */
         public static LptControl of(int value) {
             for (LptControl member : values()) {
+                if (member.value == value) {
+                    return member;
+                }
+            }
+            return null;
+        }
+    }
+
+    /** Bits of the printer's status byte. */
+    public enum PrinterStatus {
+        HEAD_OPEN(1),
+        PAPER_JAM(2),
+        OUT_OF_PAPER(4),
+        OUT_OF_RIBBON(8),
+        PAUSED(16),
+        PRINTING(32),
+        COVER_OPEN(64),
+        OTHER_ERROR(128),
+        ERRORS(207);
+
+        /** The number the library takes or returns. */
+        public final int value;
+
+        PrinterStatus(int value) {
+            this.value = value;
+        }
+
+        /** The member of this number, or null for a number without a name. */
+        public static PrinterStatus of(int value) {
+            for (PrinterStatus member : values()) {
                 if (member.value == value) {
                     return member;
                 }

@@ -16,6 +16,7 @@ public interface MozelabelLibrary extends Library {
     int DirectIO(Pointer handle, byte[] write_data, int write_length, byte[] read_buffer, int read_size, IntByReference read);
     int DriverPortOpen(Pointer handle, byte[] name);
     int FormatError(int code, int language, byte[] buffer, int offset, int size);
+    int FormatStatus(int status, int language, byte[] buffer, int size);
     int GetPendingBytes(Pointer handle, IntByReference count);
     int KVAD_BarCode(Pointer handle, int x, int y, int type, int height, int readable, int rotation, int narrow, int wide, byte[] content);
     int KVAD_BitMap(Pointer handle, int x, int y, int mode, byte[] path);
@@ -40,6 +41,7 @@ public interface MozelabelLibrary extends Library {
     int KVAD_SetTear(Pointer handle, int on);
     int KVAD_Setup(Pointer handle, int width, int height, int speed, int density, int sensor, int distance, int extra);
     int KVAD_Text(Pointer handle, int x, int y, int font, int rotation, int x_multiplier, int y_multiplier, byte[] content);
+    int KVAD_WaitPrinted(Pointer handle, int timeout_ms, IntByReference status);
     int PortClose(Pointer handle);
     int PortOpen(Pointer handle, byte[] setting);
     int PrinterCreator(PointerByReference handle, byte[] model);
