@@ -28,6 +28,8 @@ export class MozeError extends Error {
   readonly data?: Buffer;
   /** How many bytes a write that stopped short sent. */
   readonly transferred?: number;
+  /** The status byte a wait for the printer last saw. */
+  readonly status?: number;
 }
 export class HandleError extends MozeError {}
 export class ArgumentError extends MozeError {}
@@ -104,6 +106,9 @@ export class Printer extends NativeHandle {
   statusAsync(): Promise<number>;
   serialNumber(): string;
   serialNumberAsync(): Promise<string>;
+  /** Waits until the printer neither prints nor pauses; its status byte. */
+  waitPrinted(timeoutMs?: number): number;
+  waitPrintedAsync(timeoutMs?: number): Promise<number>;
   static version(): number;
 }
 
@@ -130,6 +135,8 @@ export class Port extends NativeHandle {
 }
 
 export function errorMessage(code: number, language?: number): string;
+/** A status byte in words (FormatStatus). */
+export function statusText(status: number, language?: number): string;
 export function setMessageLanguage(language: number): void;
 export function messageLanguage(): number;
 /** Loads the library and makes it the one in use; returns where it came from. */

@@ -3,6 +3,7 @@
 const os = require('os');
 const native = require('./native');
 const {Language, ResultCode} = require('./constants');
+const {untilNul} = require('./text');
 
 let language = Language.ENGLISH;
 
@@ -28,18 +29,18 @@ function decoderFor(code, lang) {
 function errorMessage(code, lang = language) {
   const buffer = Buffer.alloc(1024);
   native.fn('FormatError')(code, lang, buffer, 0, buffer.length);
-  const end = buffer.indexOf(0);
-  const text = decoderFor(code, lang).decode(buffer.subarray(0, end < 0 ? buffer.length : end));
+  const text = decoderFor(code, lang).decode(untilNul(buffer));
   return text || `system error ${code}`;
 }
 
 /**
  * A nonzero result code: `code`, the C `function` that returned it and the
  * library's `text` for it. Reads that stopped short put what came in `data`,
- * writes the count sent in `transferred`.
+ * writes the count sent in `transferred`, waits for the printer the status
+ * byte it last gave in `status`.
  */
 class MozeError extends Error {
-  constructor(code, fn, {text, data, transferred} = {}) {
+  constructor(code, fn, {text, data, transferred, status} = {}) {
     const message = text === undefined ? errorMessage(code) : text;
     super(`${fn} returned ${code}: ${message.split('\n').join(' ')}`);
     this.name = new.target.name;
@@ -48,7 +49,15 @@ class MozeError extends Error {
     this.text = message;
     if (data !== undefined) this.data = data;
     if (transferred !== undefined) this.transferred = transferred;
+    if (status !== undefined) this.status = status;
   }
+}
+
+/** A status byte in words: the names of its set bits ("out of paper, printing"), or "ready". */
+function statusText(status, lang = language) {
+  const buffer = Buffer.alloc(256);
+  check(native.fn('FormatStatus')(status, lang, buffer, buffer.length), 'FormatStatus');
+  return decoderFor(0, lang).decode(untilNul(buffer));   // the library's own words
 }
 
 /** The printer or port handle is null, destroyed or not one of the library's. */
@@ -95,5 +104,5 @@ function check(code, fn, details) {
 
 module.exports = {
   MozeError, HandleError, ArgumentError, PortNotOpenError, PortTimeoutError, ConnectionFailedError,
-  errorMessage, errorClass, check, setMessageLanguage, messageLanguage,
+  errorMessage, statusText, errorClass, check, setMessageLanguage, messageLanguage,
 };

@@ -6,7 +6,7 @@ const constants = require('./constants');
 const errors = require('./errors');
 const {Printer} = require('./printer');
 const {Port} = require('./port');
-const {cPath} = require('./text');
+const {cPath, untilNul} = require('./text');
 
 /** The library's version number (KVAD_GetDllVersion). */
 function version() {
@@ -17,7 +17,7 @@ function version() {
 function listUsb(size = 4096) {
   const buffer = Buffer.alloc(size);
   errors.check(native.fn('moze_io_list_usb')(buffer, size, new Int32Array(1), 0), 'moze_io_list_usb');
-  return buffer.toString('latin1', 0, Math.max(buffer.indexOf(0), 0)).split('\n').filter(Boolean);
+  return untilNul(buffer).toString('latin1').split('\n').filter(Boolean);
 }
 
 /** Appends a trace of every port operation to `path`; null turns it off. */
@@ -37,6 +37,7 @@ module.exports = {
   ConnectionFailedError: errors.ConnectionFailedError,
   LibraryNotFoundError: native.LibraryNotFoundError,
   errorMessage: errors.errorMessage,
+  statusText: errors.statusText,
   setMessageLanguage: errors.setMessageLanguage,
   messageLanguage: errors.messageLanguage,
   loadLibrary: native.loadLibrary,

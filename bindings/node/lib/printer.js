@@ -309,6 +309,26 @@ class Printer extends NativeHandle {
     return value[0];
   }
 
+  _waited(code, status) {
+    check(code, 'KVAD_WaitPrinted', {status: status[0] & 0xff});
+    return status[0];
+  }
+
+  /**
+   * Waits until the printer neither prints nor pauses; returns its status
+   * byte. A MozeError with code PRINTER_FAULT (an error bit) or WAIT_TIMEOUT
+   * carries the byte the printer last gave in `status`.
+   */
+  waitPrinted(timeoutMs = 30000) {
+    const status = Int32Array.of(255);
+    return this._waited(this._code('KVAD_WaitPrinted', timeoutMs, status), status);
+  }
+
+  async waitPrintedAsync(timeoutMs = 30000) {
+    const status = Int32Array.of(255);
+    return this._waited(await this._codeAsync('KVAD_WaitPrinted', timeoutMs, status), status);
+  }
+
   _serial(code, buffer) {
     const data = Buffer.from(untilNul(buffer));
     if (code !== 0) throw new (errorClass(code))(code, 'KVAD_GetSN', {data});

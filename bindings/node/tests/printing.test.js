@@ -95,3 +95,28 @@ test('ports of each kind, their timeouts and URI', () => {
   port.destroy();   // again: nothing
   assert.throws(() => port.open(), mozelabel.HandleError);
 });
+
+test('waiting for the printer, and its status in words', async (t) => {
+  const {PrinterStatus, ResultCode} = mozelabel;
+  const faulty = await serve(t, '--status', 'paused,out-of-ribbon');
+  const p = new mozelabel.Printer('ML-310', {setting: faulty.setting});
+  t.after(() => p.destroy());
+  assert.throws(() => p.waitPrinted(1000), (e) => e.code === ResultCode.PRINTER_FAULT &&
+    e.function === 'KVAD_WaitPrinted' && e.status === (PrinterStatus.PAUSED | PrinterStatus.OUT_OF_RIBBON));
+  assert.strictEqual(mozelabel.statusText(p.status()), 'out of ribbon, paused');
+  assert.strictEqual(mozelabel.statusText(0, mozelabel.Language.CHINESE), '就绪');
+  assert.throws(() => mozelabel.statusText(256), mozelabel.ArgumentError);
+
+  const slow = await serve(t, '--print-time', '400');
+  const q = new mozelabel.Printer('ML-310', {setting: slow.setting});
+  t.after(() => q.destroy());
+  q.setup(20, 10);
+  q.clear();
+  q.box(2, 2, 40, 40);
+  await q.printAsync();
+  const started = Date.now();
+  await assert.rejects(q.waitPrintedAsync(0), (e) => e.code === ResultCode.WAIT_TIMEOUT &&
+    e.status === PrinterStatus.PRINTING);
+  assert.strictEqual(await q.waitPrintedAsync(5000), 0);
+  assert.ok(Date.now() - started >= 350);
+});

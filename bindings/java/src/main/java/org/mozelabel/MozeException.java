@@ -14,6 +14,7 @@ public class MozeException extends RuntimeException {
     private final String function;
     private final String text;
     private final transient byte[] data;
+    private Integer status;
 
     public MozeException(int code, String function, String text, byte[] data) {
         super(function + " returned " + code + ": " + text.replace('\n', ' '));
@@ -21,6 +22,16 @@ public class MozeException extends RuntimeException {
         this.function = function;
         this.text = text;
         this.data = data;
+    }
+
+    /** The status byte a wait for the printer last saw, or null for other calls. */
+    public Integer getStatus() {
+        return status;
+    }
+
+    MozeException withStatus(int value) {
+        status = value;
+        return this;
     }
 
     /** The result code. */

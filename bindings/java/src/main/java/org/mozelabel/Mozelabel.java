@@ -96,6 +96,13 @@ public final class Mozelabel {
         return text.isEmpty() ? "system error " + code : text;
     }
 
+    /** A status byte in words: the names of its set bits ("out of paper, printing"), or "ready". */
+    public static String statusText(int status, Constants.Language language) {
+        byte[] buffer = new byte[256];
+        MozeException.check(library().FormatStatus(status, language.value, buffer, buffer.length), "FormatStatus");
+        return Text.decode(buffer, messageCharset(0, language.value));   // the library's own words
+    }
+
     // Windows stores the library's texts in code page 936 (GBK) and gives
     // the system's in its ANSI code page; Linux has UTF-8 for both.
     private static Charset messageCharset(int code, int language) {

@@ -251,6 +251,21 @@ public class Printer extends NativeHandle {
         return value.getValue();
     }
 
+    /**
+     * Waits until the printer neither prints nor pauses; returns its status
+     * byte. An exception with code PRINTER_FAULT (an error bit) or
+     * WAIT_TIMEOUT carries the byte the printer last gave in getStatus().
+     */
+    public int waitPrinted(int timeoutMs) {
+        IntByReference status = new IntByReference(255);
+        int code = code(h -> lib.KVAD_WaitPrinted(h, timeoutMs, status));
+        if (code != 0) {
+            throw MozeException.of(code, "KVAD_WaitPrinted", Mozelabel.errorMessage(code), null)
+                    .withStatus(status.getValue() & 0xff);
+        }
+        return status.getValue();
+    }
+
     /** The printer's serial number. */
     public String serialNumber() {
         byte[] buffer = new byte[Constants.SN_SIZE];

@@ -234,4 +234,33 @@ class BindingTest {
             Mozelabel.setTraceFile(null);
         }
     }
+
+    @Test
+    void waitingForThePrinterAndItsStatusInWords() throws Exception {
+        int paused = Constants.PrinterStatus.PAUSED.value;
+        int outOfRibbon = Constants.PrinterStatus.OUT_OF_RIBBON.value;
+        try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("faulty"), "--status", "paused,out-of-ribbon");
+                Printer p = new Printer("ML-310")) {
+            p.open(vp.setting());
+            MozeException e = thrown(() -> p.waitPrinted(1000));
+            assertEquals(Constants.ResultCode.PRINTER_FAULT, e.getResultCode());
+            assertEquals(Integer.valueOf(paused | outOfRibbon), e.getStatus());
+            assertEquals("out of ribbon, paused", Mozelabel.statusText(p.status(), Constants.Language.ENGLISH));
+        }
+        try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("slow"), "--print-time", "400");
+                Printer p = new Printer("ML-310")) {
+            p.open(vp.setting());
+            p.setup(20, 10, 4, 8);
+            p.clear();
+            p.box(2, 2, 40, 40, 2);
+            p.print(1, 1);
+            long started = System.nanoTime();
+            MozeException e = thrown(() -> p.waitPrinted(0));
+            assertEquals(Constants.ResultCode.WAIT_TIMEOUT, e.getResultCode());
+            assertEquals(Integer.valueOf(Constants.PrinterStatus.PRINTING.value), e.getStatus());
+            assertEquals(0, p.waitPrinted(5000));
+            assertTrue(System.nanoTime() - started >= 350_000_000L);
+        }
+        assertEquals("就绪", Mozelabel.statusText(0, Constants.Language.CHINESE));
+    }
 }
