@@ -73,6 +73,28 @@ typedef struct moze_io_port {
 MOZE_API(int) moze_io_port_creator(moze_io_port **port, const char *setting);
 
 /**
+ * Says why moze_io_port_creator() (and so PortOpen()) refuses a setting,
+ * naming the field and what it must be, or what the port it makes opens.
+ * The verdict is the creator's own: the setting is made into a port and
+ * released again, without opening it.
+ *
+ * @param[in]  setting  setting string or URI, as moze_io_port_creator() takes it
+ * @param[out] buffer   receives one NUL-terminated line, cut to the room:
+ *                      for a refused setting the field and why ("port (field 3)
+ *                      '99999' refused, a port is a decimal number from 1 to
+ *                      65535"); for an accepted one what it opens ("device
+ *                      /dev/ttyS0 at 9600 baud", "device path LPT1", "address
+ *                      10.0.0.5, port 9100", "file out.prn"), and the first field the setting
+ *                      does not read ("field 4 'x' is not used, ...")
+ * @param[in]  offset   where the text starts in @p buffer
+ * @param[in]  size     size of @p buffer counted from its beginning
+ * @return what moze_io_port_creator() returns for the setting: 0 when it
+ *         takes it; -1 for a null buffer, a negative size or offset, or
+ *         offset >= size (nothing is written then).
+ */
+MOZE_API(int) moze_io_setting_reason(const char *setting, char *buffer, int offset, int size);
+
+/**
  * Makes a port of a type (MOZE_PORT_SERIAL 0, MOZE_PORT_LPT 1, MOZE_PORT_USB
  * 2, MOZE_PORT_NET 3, MOZE_PORT_FILE 4) with a fresh backend and no URI. The port is usable: give it a
  * URI with moze_io_set_uri() before opening it, and release it with

@@ -56,6 +56,14 @@ int serial_rate_from_text(const char *text) {
     return 0;
 }
 
+std::string serial_rate_names() {
+    std::string out;
+    const std::size_t count = sizeof kAcceptedRates / sizeof kAcceptedRates[0];
+    for (std::size_t i = 0; i < count; ++i)
+        out += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + kAcceptedRates[i].text;
+    return out;
+}
+
 int serial_write_constant(int send_chunk, int baud_rate) {
     constexpr std::uint32_t kFloor = 2000;
     constexpr std::uint32_t kBitsPerByte = 8;

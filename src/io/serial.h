@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "io/device.h"
 #include "mozelabel/moze_io_port.h"
@@ -23,6 +24,8 @@ namespace moze {
 // The rate for an accepted baud-rate text ("1200" ... "115200", nothing
 // else: no sign, no leading zeros, no blanks), or 0.
 int serial_rate_from_text(const char *text);
+// The accepted rates as text for a message: "1200, 2400, ... or 115200".
+std::string serial_rate_names();
 
 // The write constant open uses while the automatic write timeout is on:
 // send chunk x 8 bits, divided by the rate (remainder dropped), x 600 ms,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cli_util.h"
+#include "mozelabel/mozelabel.h"
 
 namespace {
 
@@ -170,11 +171,61 @@ TEST(VprinterCli, UriSaysWhichPartOfANetworkSettingIsWrong) {
         const Outcome r = tool(std::string("uri '") + c.setting + "'");
         EXPECT_EQ(r.status, c.status) << r.out;
         if (c.status == 0) {
-            EXPECT_EQ(r.out, c.says);
+            EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;  // the URI first, then what it opens
         } else {
             EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         }
     }
+}
+
+// uri, the port creator and PortOpen (through status) give one verdict
+// with one field-level reason for each setting, from the same library call.
+TEST(VprinterCli, UriAndThePrinterVerbsRefuseASettingAlike) {
+    ASSERT_FALSE(cli().empty());
+    for (const char *setting : {"COM1,9601", "COM1", "FOO,1", "CO", "NET,127.0.0.1,99999", "NET,999.1.1.1", "NET",
+                                "FILE", "moze:/dev/bus/XX/d", "moze:/dev/bus/COM/COM1?baudrate=96"}) {
+        SCOPED_TRACE(setting);
+        char text[512];
+        const int verdict = moze_io_setting_reason(setting, text, 0, sizeof text);
+        ASSERT_NE(verdict, 0);
+        moze_io_port *port = nullptr;
+        EXPECT_EQ(moze_io_port_creator(&port, setting), verdict);
+        const std::string expected = std::string(text) + ": " + std::to_string(verdict) + ": ";
+        const Outcome uri = tool(std::string("uri '") + setting + "'");
+        EXPECT_EQ(uri.status, 1);
+        EXPECT_NE(uri.out.find("mozelabel uri: " + expected), std::string::npos) << uri.out;
+        for (const char *verb : {"status", "sn"}) {
+            const Outcome r = tool(std::string(verb) + " --port '" + setting + "'");
+            EXPECT_EQ(r.status, 1) << verb;
+            EXPECT_NE(r.out.find(std::string("mozelabel ") + verb + ": port '" + setting + "': " + expected),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+// A port that is taken but cannot open says what it tried.
+TEST(VprinterCli, OpenFailuresNameWhatWasTried) {
+    ASSERT_FALSE(cli().empty());
+    vp_test::ScratchDir dir;
+    const Outcome serial = tool("status --port 'COM99,9600'");
+    EXPECT_EQ(serial.status, 1);
+    EXPECT_NE(serial.out.find("port 'COM99,9600' (device /dev/ttyS98 at 9600 baud): 2: "), std::string::npos)
+        << serial.out;
+    const Outcome lpt = run_line("cd '" + dir.path() + "' && " + cli() + " status --port LPT1");
+    EXPECT_EQ(lpt.status, 1);
+    EXPECT_NE(lpt.out.find("port 'LPT1' (device path LPT1 (on Linux the file LPT1 in the current folder"),
+              std::string::npos)
+        << lpt.out;
+    const Outcome uri = tool("uri LPT1");
+    EXPECT_EQ(uri.status, 0);
+    EXPECT_NE(uri.out.find("mozelabel uri: opens device path LPT1 (on Linux the file LPT1 in the current folder"),
+              std::string::npos)
+        << uri.out;
+    const Outcome extra = tool("uri NET,127.0.0.1,9100,extra");
+    EXPECT_EQ(extra.status, 0);
+    EXPECT_NE(extra.out.find("field 4 'extra' is not used, a network setting reads fields 1 to 3"), std::string::npos)
+        << extra.out;
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "cli/port_option.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "cli/verbs.h"
 #include "mozex/mozex.h"
 
 namespace moze_cli {
@@ -29,6 +32,28 @@ int open_port(Printer *printer, const char *value) {
     return PortOpen(printer, value ? value : "");
 }
 
+bool canonical_uri(const char *setting, char *text, int size) {
+    moze_io_port *port = nullptr;
+    if (moze_io_port_creator(&port, setting) != 0) return false;
+    int length = 0;
+    const int got = moze_io_get_uri(port, text, size, &length);
+    moze_io_port_destroy(port);
+    return got == 0;
+}
+
+std::string lpt_note(const char *uri) {
+#ifdef _WIN32
+    (void)uri;
+    return "";
+#else
+    constexpr char kLpt[] = "moze:/dev/bus/LPT/";
+    if (std::strncmp(uri, kLpt, sizeof kLpt - 1) != 0 || uri[sizeof kLpt - 1] == '/') return "";
+    const std::string device = uri + sizeof kLpt - 1;
+    return " (on Linux the file " + device + " in the current folder; a printer's device is a path such as " +
+           "/dev/usb/lp0, given as moze:/dev/bus/LPT//dev/usb/lp0)";
+#endif
+}
+
 void print_port_failure(const char *what, const char *value, int code) {
     const char *name = queue_name(value);
     if (name && moze::unknown_queue(code)) {
@@ -36,9 +61,16 @@ void print_port_failure(const char *what, const char *value, int code) {
                      code);
         return;
     }
-    char message[512] = {};
-    if (FormatError(code, 0, message, 0, sizeof message) < 0 && code <= 0) message[0] = '\0';
-    std::fprintf(stderr, "%s: %d: %s\n", what, code, message[0] ? message : "system error");
+    std::string context;
+    if (!name) {
+        // Which field was refused, or what the open tried.
+        char reason[512] = {};
+        const int verdict = moze_io_setting_reason(value, reason, 0, sizeof reason);
+        char uri[MOZE_URI_SIZE] = {};
+        if (verdict == 0 && canonical_uri(value, uri, sizeof uri)) std::strcat(reason, lpt_note(uri).c_str());
+        if (reason[0]) context = verdict != 0 ? std::string(": ") + reason : std::string(" (") + reason + ")";
+    }
+    print_failure((what + context).c_str(), code);
 }
 
 }  // namespace moze_cli

@@ -2,6 +2,8 @@
 // every verb takes the same values.
 #pragma once
 
+#include <string>
+
 #include "mozelabel/mozelabel.h"
 
 namespace moze_cli {
@@ -13,6 +15,13 @@ int open_port(Printer *printer, const char *value);
 // Prints why open_port failed to stderr ("what: CODE: message"); for a queue
 // the system does not know, says that no queue of that name exists.
 void print_port_failure(const char *what, const char *value, int code);
+
+// The canonical URI of a setting the port creator takes; false if refused.
+bool canonical_uri(const char *setting, char *text, int size);
+
+// On Linux, what a device-path URI with a relative path opens (the file
+// "LPT1" in the current folder), as a note to append; "" otherwise.
+std::string lpt_note(const char *uri);
 
 // Lines for a verb's --help that describe the values --port takes.
 extern const char kPortHelp[];

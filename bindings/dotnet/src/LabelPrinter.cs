@@ -91,7 +91,10 @@ namespace Mozelabel
         /// "COM1,9600", "USB", "FILE,label.prn"); an earlier port is closed first.</summary>
         public void Open(string setting)
         {
-            Check(Native.PortOpen(Handle, CText.Path(setting, "setting")), "PortOpen");
+            byte[] encoded = CText.Path(setting, "setting");
+            int rc = Native.PortOpen(Handle, encoded);
+            if (rc != 0)
+                throw MozeException.ForSetting(rc, "PortOpen", encoded);
         }
 
         /// <summary>Opens the port that the installed printer queue <paramref name="name"/> prints through.</summary>

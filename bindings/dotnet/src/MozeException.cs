@@ -26,6 +26,10 @@ namespace Mozelabel
         /// <summary>Bytes a write sent before it failed.</summary>
         public int Transferred { get; internal set; }
 
+        /// <summary>What the call was given or tried, such as the field of a refused
+        /// setting (moze_io_setting_reason); null when there is nothing to add.</summary>
+        public string Detail { get; internal set; }
+
         /// <summary>An exception for a code, with the library's message.</summary>
         public MozeException(int code, string function) : this(code, function, MessageFor(code, language)) { }
 
@@ -69,7 +73,8 @@ namespace Mozelabel
         /// <inheritdoc/>
         public override string ToString()
         {
-            return GetType().FullName + ": " + Function + " returned " + Code + ": " + Message.Replace('\n', ' ');
+            string text = GetType().FullName + ": " + Function + " returned " + Code + ": " + Message.Replace('\n', ' ');
+            return string.IsNullOrEmpty(Detail) ? text : text + " (" + Detail + ")";
         }
 
         static readonly Dictionary<int, Func<int, string, MozeException>> Families = MakeFamilies();
@@ -111,6 +116,27 @@ namespace Mozelabel
         {
             if (code != 0)
                 throw For(code, function);
+        }
+
+        /// <summary>
+        /// The exception for a call given a port setting: its <see cref="Detail"/>
+        /// says which field was refused, or what the port tried to open.
+        /// </summary>
+        public static MozeException ForSetting(int code, string function, byte[] setting)
+        {
+            MozeException e = For(code, function);
+            if (code != (int)ResultCode.InvalidHandle && code != (int)ResultCode.IoHandle)
+                e.Detail = SettingReason(setting);
+            return e;
+        }
+
+        /// <summary>Why the library refuses a setting (the field and what it must be), or what an
+        /// accepted one opens; see moze_io_setting_reason in moze_io_port.h.</summary>
+        public static string SettingReason(byte[] setting)
+        {
+            byte[] buffer = new byte[512];
+            Native.moze_io_setting_reason(setting, buffer, 0, buffer.Length);
+            return CText.Decode(buffer, CText.MessageEncoding(1));
         }
     }
 

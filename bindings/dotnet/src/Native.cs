@@ -201,6 +201,9 @@ namespace Mozelabel
         public static extern int moze_io_port_creator(out PortHandle port, byte[] setting);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int moze_io_setting_reason(byte[] setting, [Out] byte[] buffer, int offset, int size);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int moze_io_port_creator2(out PortHandle port, int type);
 
         /// <summary>Takes the raw handle: <see cref="PortHandle"/> calls it when it is released.</summary>

@@ -22,7 +22,14 @@ namespace Mozelabel
         public Port(string setting)
         {
             PortHandle h;
-            Made(Native.moze_io_port_creator(out h, CText.Path(setting, "setting")), h, "moze_io_port_creator");
+            byte[] encoded = CText.Path(setting, "setting");
+            int rc = Native.moze_io_port_creator(out h, encoded);
+            if (rc != 0)
+            {
+                h.Dispose();
+                throw MozeException.ForSetting(rc, "moze_io_port_creator", encoded);
+            }
+            handle = h;
         }
 
         /// <summary>A port of a kind, without a URI yet (see <see cref="Uri"/>).</summary>

@@ -42,6 +42,7 @@ static class BindingTest
             Run("port: kill from another thread", PortKill);
             Run("a trace of the port calls", Trace);
             Run("a queue that cannot be asked for", Queue);
+            Run("a refused setting names its field", RefusedSetting);
             Run("the C# example prints its label", Example);
         }
         finally
@@ -665,6 +666,23 @@ static class BindingTest
             Equal(111, e.Code, "code");
             Equal("DriverPortOpen", e.Function, "function");
         }
+    }
+
+    static void RefusedSetting()
+    {
+        const string reason = "port (field 3) '99999' refused, a port is a decimal number from 1 to 65535";
+        using (var p = new LabelPrinter("ML-310"))
+        {
+            var e = Throws<MozeException>(() => p.Open("NET,127.0.0.1,99999"), "open");
+            Equal(-301, e.Code, "code");
+            Equal(reason, e.Detail, "detail");
+            True(e.ToString().EndsWith("(" + reason + ")"), "text: " + e);
+            var baud = Throws<MozeException>(() => p.Open("COM1,9601"), "baud rate");
+            Equal(-351, baud.Code, "baud rate code");
+            True(baud.Detail.StartsWith("baud rate (field 2) '9601' refused"), "baud rate detail: " + baud.Detail);
+        }
+        var made = Throws<MozeException>(() => new Port("NET,127.0.0.1,99999"), "port");
+        Equal(reason, made.Detail, "port detail");
     }
 
     static void Example()

@@ -91,6 +91,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     "moze_io_uri_get_option": (c_char_p, [c_void_p, c_char_p]),
     # moze_io_port.h
     "moze_io_port_creator": (c_int, [_handle_p, c_char_p]),
+    "moze_io_setting_reason": (c_int, [c_char_p, c_char_p, c_int, c_int]),
     "moze_io_port_creator2": (c_int, [_handle_p, c_int]),
     "moze_io_port_destroy": (c_int, [c_void_p]),
     "moze_io_set_uri": (c_int, [c_void_p, c_char_p]),

@@ -10,6 +10,7 @@ from ._constants import Language, ResultCode
 __all__ = [
     "MozeError", "HandleError", "ArgumentError", "PortNotOpenError", "PortTimeoutError",
     "ConnectionFailedError", "error_message", "set_message_language", "message_language", "check",
+    "setting_reason",
 ]
 
 _language: int = int(Language.ENGLISH)
@@ -42,29 +43,41 @@ def error_message(code: int, language: Optional[int] = None) -> str:
     return text or "system error {}".format(code)
 
 
+def setting_reason(setting: bytes) -> str:
+    """Why the library refuses a port setting, naming the field, or what an
+    accepted one opens (``moze_io_setting_reason``)."""
+    buffer = ctypes.create_string_buffer(512)
+    _native.function("moze_io_setting_reason")(setting, buffer, 0, len(buffer))
+    return buffer.value.decode("mbcs" if _native.is_windows(sys.platform) else "utf-8", errors="replace")
+
+
 class MozeError(Exception):
     """A nonzero result code.
 
     ``code`` is the code, ``function`` the C function that returned it and
-    ``message`` the library's text for it. Reads and writes that stopped
-    short put what they moved in ``data`` (bytes received) or ``transferred``
-    (bytes sent). ``wait_printed`` puts the printer's last status flags in
-    ``status``.
+    ``message`` the library's text for it; ``detail`` (or None) says what
+    the call was given or tried, such as the field of a refused setting.
+    Reads and writes that stopped short put what they moved in ``data``
+    (bytes received) or ``transferred`` (bytes sent). ``wait_printed`` puts
+    the printer's last status flags in ``status``.
     """
 
     def __init__(self, code: int, function: str, message: Optional[str] = None,
-                 data: Optional[bytes] = None, transferred: Optional[int] = None):
+                 data: Optional[bytes] = None, transferred: Optional[int] = None,
+                 detail: Optional[str] = None):
         self.code = int(code)
         self.function = function
         self.message = error_message(code) if message is None else message
         self.data = data
         self.transferred = transferred
+        self.detail = detail or None
         # wait_printed: the status flags the printer last gave.
         self.status: Optional[int] = None
         super().__init__(self.code, function, self.message)
 
     def __str__(self) -> str:
-        return "{} returned {}: {}".format(self.function, self.code, " ".join(self.message.split("\n")))
+        text = "{} returned {}: {}".format(self.function, self.code, " ".join(self.message.split("\n")))
+        return text + " ({})".format(self.detail) if self.detail else text
 
 
 class HandleError(MozeError):
@@ -116,7 +129,16 @@ def error_class(code: int) -> Type[MozeError]:
     return _FAMILIES.get(int(code), MozeError)
 
 
-def check(code: int, function: str, data: Optional[bytes] = None, transferred: Optional[int] = None) -> None:
+def check(code: int, function: str, data: Optional[bytes] = None, transferred: Optional[int] = None,
+          detail: Optional[str] = None) -> None:
     """Raises the matching exception for a nonzero code."""
     if code != 0:
-        raise error_class(code)(code, function, data=data, transferred=transferred)
+        raise error_class(code)(code, function, data=data, transferred=transferred, detail=detail)
+
+
+def check_setting(code: int, function: str, setting: bytes) -> None:
+    """check() for a call given a port setting: the exception says which
+    field was refused, or what the port tried to open."""
+    if code != 0:
+        handle_codes = (ResultCode.INVALID_HANDLE, ResultCode.IO_HANDLE)
+        check(code, function, detail=None if code in handle_codes else setting_reason(setting))

@@ -8,7 +8,7 @@ from typing import Any, Optional, Union
 from . import _native
 from ._constants import PortType, ResultCode
 from ._lifetime import Releasable
-from .errors import check
+from .errors import check, check_setting
 
 __all__ = ["Port", "Timeouts"]
 
@@ -50,8 +50,9 @@ class Port(Releasable):
             raise TypeError("give either a setting or a port type")
         handle = c_void_p()
         if setting is not None:
-            check(_native.function("moze_io_port_creator")(byref(handle), _native.encode_path(setting)),
-                  "moze_io_port_creator")
+            encoded = _native.encode_path(setting)
+            check_setting(_native.function("moze_io_port_creator")(byref(handle), encoded), "moze_io_port_creator",
+                          encoded)
         else:
             check(_native.function("moze_io_port_creator2")(byref(handle), int(type)),  # type: ignore[arg-type]
                   "moze_io_port_creator2")

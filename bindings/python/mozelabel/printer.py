@@ -8,7 +8,7 @@ from typing import Any, Optional, Union
 from . import _native
 from ._constants import BarcodeType, PrinterStatus, QrLevel, QrMask, Rotation
 from ._lifetime import Releasable
-from .errors import check, error_class
+from .errors import check, check_setting, error_class
 
 __all__ = ["Printer", "Text", "Picture"]
 
@@ -125,7 +125,8 @@ class Printer(Releasable):
         """Opens the port named by a setting string or port URI, for instance
         ``"NET,192.168.1.100"``, ``"COM1,9600"``, ``"USB"``, ``"FILE,label.prn"``.
         An earlier port is closed first."""
-        self._call("PortOpen", _native.encode_path(setting))
+        encoded = _native.encode_path(setting)
+        check_setting(_native.function("PortOpen")(self._handle, encoded), "PortOpen", encoded)
 
     def open_queue(self, name: str) -> None:
         """Opens the port that the installed printer queue ``name`` prints

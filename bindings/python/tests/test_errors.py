@@ -133,3 +133,30 @@ def test_a_queue_that_cannot_be_asked_for_raises(monkeypatch):
         with pytest.raises(mozelabel.ConnectionFailedError) as info:
             p.open_queue("Warehouse_Label_2")
     assert (info.value.code, info.value.function) == (errno.ECONNREFUSED, "DriverPortOpen")
+
+
+@pytest.mark.parametrize("setting, code, detail", [
+    ("NET,127.0.0.1,99999", ResultCode.IO_SETTING,
+     "port (field 3) '99999' refused, a port is a decimal number from 1 to 65535"),
+    ("COM1,9601", ResultCode.BAUD_RATE, "baud rate (field 2) '9601' refused, a baud rate is one of 1200, 2400"),
+    ("FOO,1", ResultCode.IO_SETTING, "kind (field 1) 'FOO' refused"),
+])
+def test_a_refused_setting_names_its_field(setting, code, detail):
+    with mozelabel.Printer("ML-310") as p:
+        with pytest.raises(mozelabel.MozeError) as info:
+            p.open(setting)
+    assert info.value.code == code
+    assert info.value.detail.startswith(detail)
+    assert "({}".format(detail) in str(info.value)
+    with pytest.raises(mozelabel.MozeError) as made:
+        mozelabel.Port(setting)
+    assert (made.value.code, made.value.detail) == (code, info.value.detail)
+
+
+def test_a_port_that_does_not_open_says_what_it_tried(tmp_path):
+    missing = tmp_path / "no-such-folder" / "printer"
+    with mozelabel.Printer("ML-310") as p:
+        with pytest.raises(mozelabel.MozeError) as info:
+            p.open("moze:/dev/bus/LPT/{}".format(missing))
+    assert info.value.code == errno.ENOENT
+    assert info.value.detail == "device path {}".format(missing)
