@@ -279,9 +279,13 @@ TEST_F(Cups, QueuesVerb) {
     setenv("CUPS_SERVER", (std::string(std::getenv("MOZE_CUPSD_DIR")) + "/none.sock").c_str(), 1);
     const std::string server = std::getenv("MOZE_CUPSD_DIR") + std::string("/cups.sock");
     const std::string refused = capture(std::string(cli) + " queues 2>&1; echo \"exit $?\"");
+    // With no scheduler nobody can say a queue is unknown, whatever its name.
+    const std::string by_queue = capture(std::string(cli) + " status --port 'queue:no such queue' 2>&1");
     setenv("CUPS_SERVER", server.c_str(), 1);
-    EXPECT_NE(refused.find("mozelabel queues: " + std::to_string(ECONNREFUSED) + ":"), std::string::npos) << refused;
+    const std::string state = "no CUPS scheduler is running (connection refused): " + std::to_string(ECONNREFUSED) + ":";
+    EXPECT_NE(refused.find("mozelabel queues: " + state), std::string::npos) << refused;
     EXPECT_NE(refused.find("exit 1"), std::string::npos) << refused;
+    EXPECT_NE(by_queue.find("mozelabel status: port 'queue:no such queue': " + state), std::string::npos) << by_queue;
 }
 
 // The tool's verbs open a queue given as --port queue:NAME.

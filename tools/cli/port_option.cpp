@@ -54,8 +54,21 @@ std::string lpt_note(const char *uri) {
 #endif
 }
 
+const char *spooler_state(int code) {
+#ifdef _WIN32
+    constexpr int kRpcServerUnavailable = 1722;
+    return code == kRpcServerUnavailable ? "the print spooler service is not running (RPC server unavailable)" : nullptr;
+#else
+    return code == ECONNREFUSED ? "no CUPS scheduler is running (connection refused)" : nullptr;
+#endif
+}
+
 void print_port_failure(const char *what, const char *value, int code) {
     const char *name = queue_name(value);
+    if (name && spooler_state(code)) {
+        print_failure((std::string(what) + ": " + spooler_state(code)).c_str(), code);
+        return;
+    }
     if (name && moze::unknown_queue(code)) {
         std::fprintf(stderr, "%s: no printer queue named '%s' (%d); 'mozelabel queues' lists them\n", what, name,
                      code);

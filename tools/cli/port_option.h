@@ -23,6 +23,10 @@ bool canonical_uri(const char *setting, char *text, int size);
 // "LPT1" in the current folder), as a note to append; "" otherwise.
 std::string lpt_note(const char *uri);
 
+// What a queue call's code says about the system's print service ("no CUPS
+// scheduler is running (connection refused)"), or null.
+const char *spooler_state(int code);
+
 // Lines for a verb's --help that describe the values --port takes.
 extern const char kPortHelp[];
 

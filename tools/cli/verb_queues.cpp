@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 #include "mozex/mozex.h"
@@ -55,7 +56,8 @@ int run_queues(int argc, char **argv) {
     }
     std::vector<std::string> names;
     if (const int listed = moze::list_queues(collect, &names)) {
-        print_failure("mozelabel queues", listed);
+        const char *state = spooler_state(listed);
+        print_failure(state ? (std::string("mozelabel queues: ") + state).c_str() : "mozelabel queues", listed);
         return 1;
     }
     if (names.empty()) {

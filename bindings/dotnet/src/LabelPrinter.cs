@@ -100,7 +100,9 @@ namespace Mozelabel
         /// <summary>Opens the port that the installed printer queue <paramref name="name"/> prints through.</summary>
         public void OpenQueue(string name)
         {
-            Check(Native.DriverPortOpen(Handle, CText.Path(name, "name")), "DriverPortOpen");
+            int rc = Native.DriverPortOpen(Handle, CText.Path(name, "name"));
+            if (rc != 0)
+                throw MozeException.ForQueue(rc, "DriverPortOpen");
         }
 
         /// <summary>Closes the port.</summary>

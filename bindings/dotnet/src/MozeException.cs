@@ -130,6 +130,21 @@ namespace Mozelabel
             return e;
         }
 
+        /// <summary>
+        /// The exception for a queue call: its <see cref="Detail"/> says when the
+        /// system's print service is not running.
+        /// </summary>
+        public static MozeException ForQueue(int code, string function)
+        {
+            MozeException e = For(code, function);
+            const int rpcServerUnavailable = 1722, connectionRefused = 111;
+            if (CText.IsWindows && code == rpcServerUnavailable)
+                e.Detail = "the print spooler service is not running (RPC server unavailable)";
+            else if (!CText.IsWindows && code == connectionRefused)
+                e.Detail = "no CUPS scheduler is running (connection refused)";
+            return e;
+        }
+
         /// <summary>Why the library refuses a setting (the field and what it must be), or what an
         /// accepted one opens; see moze_io_setting_reason in moze_io_port.h.</summary>
         public static string SettingReason(byte[] setting)

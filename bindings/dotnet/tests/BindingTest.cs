@@ -665,6 +665,7 @@ static class BindingTest
             var e = Throws<ConnectionFailedException>(() => p.OpenQueue("Warehouse_Label_2"), "queue");
             Equal(111, e.Code, "code");
             Equal("DriverPortOpen", e.Function, "function");
+            Equal("no CUPS scheduler is running (connection refused)", e.Detail, "detail");
         }
     }
 

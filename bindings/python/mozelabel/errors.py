@@ -136,6 +136,15 @@ def check(code: int, function: str, data: Optional[bytes] = None, transferred: O
         raise error_class(code)(code, function, data=data, transferred=transferred, detail=detail)
 
 
+def spooler_state(code: int) -> Optional[str]:
+    """What a queue call's code says about the system's print service, or None."""
+    if _native.is_windows(sys.platform):
+        rpc_server_unavailable = 1722
+        return "the print spooler service is not running (RPC server unavailable)" \
+            if code == rpc_server_unavailable else None
+    return "no CUPS scheduler is running (connection refused)" if code == errno.ECONNREFUSED else None
+
+
 def check_setting(code: int, function: str, setting: bytes) -> None:
     """check() for a call given a port setting: the exception says which
     field was refused, or what the port tried to open."""

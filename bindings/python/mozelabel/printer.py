@@ -8,7 +8,7 @@ from typing import Any, Optional, Union
 from . import _native
 from ._constants import BarcodeType, PrinterStatus, QrLevel, QrMask, Rotation
 from ._lifetime import Releasable
-from .errors import check, check_setting, error_class
+from .errors import check, check_setting, error_class, spooler_state
 
 __all__ = ["Printer", "Text", "Picture"]
 
@@ -131,7 +131,8 @@ class Printer(Releasable):
     def open_queue(self, name: str) -> None:
         """Opens the port that the installed printer queue ``name`` prints
         through (the Windows spooler or CUPS), directly."""
-        self._call("DriverPortOpen", _native.encode_path(name))
+        code = _native.function("DriverPortOpen")(self._handle, _native.encode_path(name))
+        check(code, "DriverPortOpen", detail=spooler_state(code))
 
     def close(self) -> None:
         """Closes the port; :class:`~mozelabel.PortNotOpenError` when none is open."""

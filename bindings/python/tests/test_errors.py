@@ -133,6 +133,8 @@ def test_a_queue_that_cannot_be_asked_for_raises(monkeypatch):
         with pytest.raises(mozelabel.ConnectionFailedError) as info:
             p.open_queue("Warehouse_Label_2")
     assert (info.value.code, info.value.function) == (errno.ECONNREFUSED, "DriverPortOpen")
+    assert info.value.detail == "no CUPS scheduler is running (connection refused)"
+    assert str(info.value).endswith("(no CUPS scheduler is running (connection refused))")
 
 
 @pytest.mark.parametrize("setting, code, detail", [

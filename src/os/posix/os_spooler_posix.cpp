@@ -93,9 +93,10 @@ struct Queue {
 
 int spooler_open(const char *name, void **queue) {
     if (!name || !queue || !*name) return EINVAL;
-    if (!valid_queue_name(name)) return ENOENT;
+    // The server first: with none running, no answer says a queue is unknown.
     Connection connection;
     if (const int failure = connect_server(connection)) return failure;
+    if (!valid_queue_name(name)) return ENOENT;
 
     char printer_uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, printer_uri, sizeof printer_uri, "ipp", nullptr, "localhost", 0,
