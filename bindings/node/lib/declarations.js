@@ -60,6 +60,7 @@ module.exports = [
   'int __cdecl moze_io_set_timeout(moze_io_port *port, moze_io_timeout timeouts)',
   'int __cdecl moze_io_set_trace_file(const char *path)',
   'int __cdecl moze_io_set_uri(moze_io_port *port, const char *uri)',
+  'int __cdecl moze_io_setting_reason(const char *setting, char *buffer, int offset, int size)',
   'void __cdecl moze_io_uri_clear(moze_io_uri *uri)',
   'int __cdecl moze_io_uri_from_str(moze_io_uri *uri, const char *text)',
   'const char *__cdecl moze_io_uri_get_option(const moze_io_uri *uri, const char *key)',

@@ -70,6 +70,7 @@ public interface MozelabelLibrary extends Library {
     int moze_io_set_timeout(Pointer port, Timeouts.ByValue timeouts);
     int moze_io_set_trace_file(byte[] path);
     int moze_io_set_uri(Pointer port, byte[] uri);
+    int moze_io_setting_reason(byte[] setting, byte[] buffer, int offset, int size);
     void moze_io_uri_clear(Pointer uri);
     int moze_io_uri_from_str(Pointer uri, byte[] text);
     Pointer moze_io_uri_get_option(Pointer uri, byte[] key);
