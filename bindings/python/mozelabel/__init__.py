@@ -17,16 +17,18 @@ from . import _native
 from ._constants import *  # noqa: F401,F403
 from ._constants import __all__ as _constant_names
 from ._native import LibraryNotFoundError, library_candidates, library_path, load_library
-from .errors import (ArgumentError, ConnectionFailedError, HandleError, MozeError, PortNotOpenError,
-                     PortTimeoutError, error_message, message_language, set_message_language)
+from .errors import (MODELS, ArgumentError, ConnectionFailedError, HandleError, MozeError, PortNotOpenError,
+                     PortTimeoutError, UnknownModelError, error_message, message_language,
+                     set_message_language)
 from .port import Port, Timeouts
 from .printer import Printer
 
 __version__ = "1.0.0"
 
 __all__ = [
-    "Printer", "Port", "Timeouts", "MozeError", "HandleError", "ArgumentError", "PortNotOpenError",
-    "PortTimeoutError", "ConnectionFailedError", "LibraryNotFoundError", "error_message",
+    "Printer", "Port", "Timeouts", "MozeError", "HandleError", "ArgumentError", "UnknownModelError",
+    "PortNotOpenError", "PortTimeoutError", "ConnectionFailedError", "LibraryNotFoundError", "MODELS",
+    "error_message",
     "set_message_language", "message_language", "load_library", "library_path", "library_candidates",
     "version", "list_usb", "set_trace_file",
 ] + list(_constant_names)
@@ -52,3 +54,8 @@ def set_trace_file(path: Optional[str]) -> None:
     from .errors import check
     arg = None if path is None else _native.encode_path(path)
     check(_native.function("moze_io_set_trace_file")(arg), "moze_io_set_trace_file")
+
+
+def __dir__() -> List[str]:
+    # What the package offers, not the names its modules import.
+    return sorted(__all__ + ["__version__"])

@@ -10,8 +10,12 @@ from ._constants import Language, ResultCode
 __all__ = [
     "MozeError", "HandleError", "ArgumentError", "PortNotOpenError", "PortTimeoutError",
     "ConnectionFailedError", "error_message", "set_message_language", "message_language", "check",
-    "setting_reason",
+    "setting_reason", "UnknownModelError", "MODELS",
 ]
+
+# The model names PrinterCreator takes, as include/mozelabel/printer.h lists them.
+MODELS = ("ML-200", "ML-200E", "ML-240", "ML-310", "ML-460", "ML-470", "ML-2100", "ML-330HD", "MR-58", "MR-80",
+          "MLR-80", "MR-80L", "MB-80R", "MB-100L", "MM-300", "MM-300W", "unknown")
 
 _language: int = int(Language.ENGLISH)
 
@@ -88,6 +92,10 @@ class ArgumentError(MozeError, ValueError):
     """An argument out of range (-1)."""
 
 
+class UnknownModelError(MozeError, ValueError):
+    """A model name the library does not know (-8); ``detail`` lists the names."""
+
+
 class PortNotOpenError(MozeError):
     """The printer's port is not open (-309)."""
 
@@ -114,6 +122,7 @@ _FAMILIES: Dict[int, Type[MozeError]] = {
     ResultCode.INVALID_HANDLE: HandleError,
     ResultCode.IO_HANDLE: HandleError,
     ResultCode.PARAMETER: ArgumentError,
+    ResultCode.UNKNOWN_MODEL: UnknownModelError,
     ResultCode.NOT_OPEN: PortNotOpenError,
     ResultCode.WRITE_TIMEOUT: PortTimeoutError,
     ResultCode.READ_TIMEOUT: PortTimeoutError,

@@ -6,6 +6,7 @@ from ctypes import byref, c_int, c_void_p
 from typing import Any, Optional, Union
 
 from . import _native
+from ._arguments import int_parameters_checked
 from ._constants import PortType, ResultCode
 from ._lifetime import Releasable
 from .errors import check, check_setting
@@ -30,6 +31,7 @@ class Timeouts:
         return _native.Timeouts(*(int(getattr(self, f.name)) for f in dataclasses.fields(self)))
 
 
+@int_parameters_checked
 class Port(Releasable):
     """A port made from a setting string or port URI, closed until :meth:`open`::
 

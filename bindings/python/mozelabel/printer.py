@@ -1,14 +1,17 @@
 """The printer handle: one method per label command."""
 import ctypes
+import errno
 import os
+import sys
 import tempfile
 from ctypes import byref, c_int, c_void_p
 from typing import Any, Optional, Union
 
 from . import _native
-from ._constants import BarcodeType, PrinterStatus, QrLevel, QrMask, Rotation
+from ._arguments import int_parameters_checked
+from ._constants import BarcodeType, PrinterStatus, QrLevel, QrMask, ResultCode, Rotation
 from ._lifetime import Releasable
-from .errors import check, check_setting, error_class, spooler_state
+from .errors import MODELS, check, check_setting, error_class, spooler_state
 
 __all__ = ["Printer", "Text", "Picture"]
 
@@ -55,6 +58,16 @@ def _pillow_png(image: Any) -> bytes:
     return out.getvalue()
 
 
+_LINE_BREAK = ("a text holds a line break (CR or LF), which would end the printer's command line early: "
+               "one text() per line, or block() to wrap")
+
+
+def _file_missing(code: int) -> bool:
+    # ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND on Windows, ENOENT elsewhere.
+    return code in ((2, 3) if _native.is_windows(sys.platform) else (errno.ENOENT,))
+
+
+@int_parameters_checked
 class Printer(Releasable):
     """A printer handle for one model of the library's table.
 
@@ -79,9 +92,14 @@ class Printer(Releasable):
     """
 
     def __init__(self, model: str = "unknown", *, encoding: str = "ascii", setting: Optional[str] = None):
+        if not isinstance(model, str):
+            raise TypeError("Printer() argument 'model' must be a str, not {}".format(type(model).__name__))
         lib = _native.library()
         handle = c_void_p()
-        check(lib.PrinterCreator(byref(handle), model.encode("utf-8")), "PrinterCreator")
+        created = lib.PrinterCreator(byref(handle), model.encode("utf-8"))
+        check(created, "PrinterCreator",
+              detail="unknown model {!r}; the models are {}".format(model, ", ".join(MODELS))
+              if created == ResultCode.UNKNOWN_MODEL else None)
         self._handle: Optional[int] = handle.value
         self.model = model
         self.encoding = encoding
@@ -114,7 +132,10 @@ class Printer(Releasable):
         return "<mozelabel.Printer {!r} {} encoding={!r}>".format(self.model, state, self.encoding)
 
     def _call(self, name: str, *args: Any) -> None:
-        check(_native.function(name)(self._handle, *args), name)
+        code = _native.function(name)(self._handle, *args)
+        line_break = code == ResultCode.PARAMETER and name.startswith("KVAD_") and any(
+            isinstance(a, bytes) and (b"\r" in a or b"\n" in a) for a in args)
+        check(code, name, detail=_LINE_BREAK if line_break else None)
 
     def _text(self, value: Text, what: str = "content") -> bytes:
         return _c_text(value, self.encoding, what)
@@ -304,7 +325,10 @@ class Printer(Releasable):
         parts print white.
         """
         if isinstance(picture, (str, os.PathLike)):
-            self._call("KVAD_BitMap", x, y, mode, _native.encode_path(picture))
+            code = _native.function("KVAD_BitMap")(self._handle, x, y, mode, _native.encode_path(picture))
+            if _file_missing(code):
+                raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(picture))
+            check(code, "KVAD_BitMap")
             return
         if isinstance(picture, _BYTES):
             data = bytes(picture)

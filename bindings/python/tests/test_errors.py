@@ -64,7 +64,7 @@ FAMILIES = [
     (read_timeout, mozelabel.PortTimeoutError, ResultCode.READ_TIMEOUT, "moze_io_read",
      "IO port read timeout.\nPlease read again."),
     (connection_refused, mozelabel.ConnectionFailedError, errno.ECONNREFUSED, "PortOpen", "Connection refused"),
-    (unknown_model, mozelabel.MozeError, ResultCode.UNKNOWN_MODEL, "PrinterCreator",
+    (unknown_model, mozelabel.UnknownModelError, ResultCode.UNKNOWN_MODEL, "PrinterCreator",
      "Unable to identify the printer model."),
     (label_command_on_a_receipt_printer, mozelabel.MozeError, ResultCode.MODEL_TYPE, "KVAD_Text",
      "Printer model type is error."),
