@@ -2,7 +2,8 @@
 """Writes the bindings' constants from the public header's named constants:
 bindings/python/mozelabel/_constants.py, bindings/dotnet/src/Constants.g.cs,
 bindings/node/lib/constants.js (with its TypeScript declarations) and
-bindings/java/src/main/java/org/mozelabel/Constants.java.
+bindings/java/src/main/java/org/mozelabel/Constants.java,
+and their version, from include/mozelabel/moze_version.h, into the package files.
 
     bindings/generate_constants.py           rewrite the files
     bindings/generate_constants.py --check   exit 1 when one differs from the header
@@ -23,6 +24,17 @@ CSHARP_OUT = os.path.join(TOP, "bindings", "dotnet", "src", "Constants.g.cs")
 NODE_OUT = os.path.join(TOP, "bindings", "node", "lib", "constants.js")
 NODE_TYPES_OUT = os.path.join(TOP, "bindings", "node", "lib", "constants.d.ts")
 JAVA_OUT = os.path.join(TOP, "bindings", "java", "src", "main", "java", "org", "mozelabel", "Constants.java")
+VERSION_HEADER = os.path.join(TOP, "include", "mozelabel", "moze_version.h")
+# Where each binding states its version: (file, pattern whose group 2 is the version).
+VERSION_PLACES = [
+    (os.path.join(TOP, "bindings", "python", "pyproject.toml"), r'^(version = ")([^"]*)(")$'),
+    (os.path.join(TOP, "bindings", "python", "mozelabel", "__init__.py"), r'^(__version__ = ")([^"]*)(")$'),
+    (os.path.join(TOP, "bindings", "dotnet", "Mozelabel.csproj"), r"^(\s*<Version>)([^<]*)(</Version>)$"),
+    (os.path.join(TOP, "bindings", "node", "package.json"), r'^(  "version": ")([^"]*)(",)$'),
+    (os.path.join(TOP, "bindings", "node", "package-lock.json"), r'^(  "version": ")([^"]*)(",)$'),
+    (os.path.join(TOP, "bindings", "node", "package-lock.json"), r'^(      "name": "mozelabel",\n      "version": ")([^"]*)(",)$'),
+    (os.path.join(TOP, "bindings", "java", "pom.xml"), r"^(  <version>)([^<]*)(</version>)$"),
+]
 
 # (prefix, enum name, docstring, member name for a whole-name match, prefix
 # for members that would begin with a digit). Longest prefixes first.
@@ -174,6 +186,27 @@ def java_text(constants):
     return "\n".join(lines) + "\n"
 
 
+def header_version(path):
+    """"MAJOR.MINOR.PATCH" of the version header."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    parts = [re.search(r"^#define MOZELABEL_VERSION_{} +(\d+)".format(p), text, re.M) for p in ("MAJOR", "MINOR", "PATCH")]
+    if not all(parts):
+        raise SystemExit("no MOZELABEL_VERSION_MAJOR/MINOR/PATCH in " + path)
+    return ".".join(m.group(1) for m in parts)
+
+
+def with_version(path, pattern, version, text=None):
+    """The file's text (read unless given) with its version replaced (exactly one place)."""
+    if text is None:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    new, count = re.subn(pattern, lambda m: m.group(1) + version + m.group(3), text, flags=re.M)
+    if count != 1:
+        raise SystemExit("{}: {} version lines".format(os.path.relpath(path, TOP), count))
+    return new
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--check", action="store_true", help="compare instead of writing")
@@ -185,9 +218,14 @@ def main():
         print("no MOZE_ constants in " + args.header, file=sys.stderr)
         return 1
     status = 0
-    outputs = ((PYTHON_OUT, python_text(constants)), (CSHARP_OUT, csharp_text(constants)),
+    version = header_version(VERSION_HEADER)
+    outputs = [(PYTHON_OUT, python_text(constants)), (CSHARP_OUT, csharp_text(constants)),
                (NODE_OUT, node_text(constants)), (NODE_TYPES_OUT, node_types_text(constants)),
-               (JAVA_OUT, java_text(constants)))
+               (JAVA_OUT, java_text(constants))]
+    versioned = {}
+    for path, pattern in VERSION_PLACES:
+        versioned[path] = with_version(path, pattern, version, versioned.get(path))
+    outputs += list(versioned.items())
     for path, text in outputs:
         if args.check:
             try:
@@ -196,8 +234,8 @@ def main():
             except FileNotFoundError:
                 current = None
             if current != text:
-                print("{} does not match {}: run bindings/generate_constants.py".format(
-                    os.path.relpath(path, TOP), os.path.relpath(args.header, TOP)), file=sys.stderr)
+                print("{} does not match the public headers: run bindings/generate_constants.py".format(
+                    os.path.relpath(path, TOP)), file=sys.stderr)
                 status = 1
         else:
             os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -36,7 +36,7 @@ namespace Mozelabel
     /// libmozelabel.so.1 through Mozelabel.dll.config).
     /// </remarks>
 #pragma warning disable 1591 // each function is documented in its C header
-    public static class Native
+    internal static class Native
     {
         /// <summary>The library's name for DllImport.</summary>
         public const string Library = "mozelabel";

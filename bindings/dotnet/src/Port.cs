@@ -108,7 +108,7 @@ namespace Mozelabel
         /// <summary>Closes it; it can be opened again.</summary>
         public void Close() { Check(Native.moze_io_close(Handle), "moze_io_close"); }
 
-        /// <summary>Discards what the device holds in its queues.</summary>
+        /// <summary>Checks the port; nothing is discarded (a network port always passes).</summary>
         public void Flush() { Check(Native.moze_io_flush(Handle), "moze_io_flush"); }
 
         /// <summary>Stops a running write or read (from any thread) at its next check, and every later one.</summary>

@@ -59,6 +59,7 @@ class Port(Releasable):
             check(_native.function("moze_io_port_creator2")(byref(handle), int(type)),  # type: ignore[arg-type]
                   "moze_io_port_creator2")
         self._handle: Optional[int] = handle.value
+        self._own(self._handle, _native.function("moze_io_port_destroy"))
         self._users = 0
         self._idle = threading.Condition()
 
@@ -96,6 +97,7 @@ class Port(Releasable):
                 _native.function("moze_io_kill")(handle)
                 self._idle.wait_for(lambda: self._users == 0)
             self._handle = None
+            self._disown()
         check(_native.function("moze_io_port_destroy")(handle), "moze_io_port_destroy")
 
     # -- state ------------------------------------------------------------
@@ -142,7 +144,7 @@ class Port(Releasable):
         check(self._call("moze_io_close"), "moze_io_close")
 
     def flush(self) -> None:
-        """Discards what the device holds in its queues."""
+        """Checks the port; nothing is discarded (0 from a network port always)."""
         check(self._call("moze_io_flush"), "moze_io_flush")
 
     def kill(self) -> None:

@@ -101,6 +101,7 @@ class Printer(Releasable):
               detail="unknown model {!r}; the models are {}".format(model, ", ".join(MODELS))
               if created == ResultCode.UNKNOWN_MODEL else None)
         self._handle: Optional[int] = handle.value
+        self._own(self._handle, lib.PrinterDestroy)
         self.model = model
         self.encoding = encoding
         if setting is not None:
@@ -125,6 +126,7 @@ class Printer(Releasable):
         """Releases the handle and its port. Calling it again does nothing."""
         handle, self._handle = self._handle, None
         if handle is not None:
+            self._disown()
             check(_native.library().PrinterDestroy(handle), "PrinterDestroy")
 
     def __repr__(self) -> str:
