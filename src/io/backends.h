@@ -6,6 +6,8 @@ struct moze_io_backend;
 
 namespace moze {
 
+struct DeviceMethod;
+
 // Device path (type 1).
 int lpt_create(moze_io_backend **out);
 int lpt_destroy(moze_io_backend *backend);
@@ -22,8 +24,9 @@ int SerialDestroy(moze_io_backend *backend);
 int net_backend_create(moze_io_backend **out);
 int net_backend_destroy(moze_io_backend *backend);
 
-// USB (type 2).
+// USB (type 2), and how it moves bytes over a device file.
 int usb_create(moze_io_backend **out);
 int usb_destroy(moze_io_backend *backend);
+extern const DeviceMethod kUsbMethod;
 
 }  // namespace moze

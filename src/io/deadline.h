@@ -4,6 +4,7 @@
 // the 32-bit counter still measures right.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace moze {
@@ -12,20 +13,35 @@ class Deadline {
 public:
     // A budget of budget_ms from the tick start.
     Deadline(std::uint32_t budget_ms, std::uint32_t start) : budget_(budget_ms), start_(start) {}
+    // No limit: never used up, never passed.
+    static Deadline none(std::uint32_t start) { return Deadline(start); }
 
+    bool limited() const { return limited_; }
     std::uint32_t elapsed_ms(std::uint32_t now) const { return now - start_; }
-    // What is left of the budget at now; 0 once it is used up.
+    // What is left of the budget at now; 0 once it is used up; kNoLimit
+    // without a limit.
     std::uint32_t remaining_ms(std::uint32_t now) const {
+        if (!limited_) return kNoLimit;
         const std::uint32_t used = elapsed_ms(now);
         return used >= budget_ ? 0 : budget_ - used;
     }
     // True once more than the budget has passed (a budget of 0 has passed
-    // as soon as one millisecond has).
-    bool expired(std::uint32_t now) const { return elapsed_ms(now) > budget_; }
+    // as soon as one millisecond has); never without a limit.
+    bool expired(std::uint32_t now) const { return limited_ && elapsed_ms(now) > budget_; }
+    // A wait bounded by what is left: milliseconds, or -1 (no limit).
+    int wait_ms(std::uint32_t now) const {
+        const std::uint32_t left = remaining_ms(now);
+        return !limited_ ? -1 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
+    }
+
+    static constexpr std::uint32_t kNoLimit = 0xFFFFFFFFu;
 
 private:
+    explicit Deadline(std::uint32_t start) : budget_(0), start_(start), limited_(false) {}
+
     std::uint32_t budget_;
     std::uint32_t start_;
+    bool limited_ = true;
 };
 
 // The budget of a transfer of count units: count x per_unit + constant
@@ -39,5 +55,9 @@ std::uint32_t transfer_budget(int count, int per_unit, int constant);
 // network write and read give 0 (no limit) and negative sums (no time at
 // all) meanings of their own, so nothing is dropped here.
 int signed_transfer_budget(int count, int per_unit, int constant);
+
+// The deadline of such a budget from start: none for 0, one already used
+// up for a negative sum.
+Deadline signed_deadline(int count, int per_unit, int constant, std::uint32_t start);
 
 }  // namespace moze

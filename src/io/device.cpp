@@ -15,18 +15,12 @@
 namespace {
 
 constexpr std::uint32_t kReadExistWaitMs = 100;
-constexpr int kReadPauses = 5;
-constexpr std::uint32_t kQuickReturn = 100;
-constexpr std::uint32_t kShortestPause = 10;
-constexpr std::uint32_t kLongestPause = 100;
 // A kill waits this long, at most, for a synchronous request to be in
 // flight so that it can be cancelled.
 constexpr int kCancelTries = 1000;
 
 moze::DeviceCalls g_calls = {moze::os::file_write, moze::os::file_read, moze::os::file_request_write,
                              moze::os::file_request_read};
-
-bool is_serial(const moze_io_device *state) { return state->kind == kDeviceSerial; }
 
 // Makes req the request a kill may cancel. False when the port is already
 // killed: the request must not be issued then.
@@ -68,27 +62,22 @@ struct SyncContext {
     SyncContext &operator=(const SyncContext &) = delete;
 };
 
-// One synchronous request. A serial line's own timeouts bound it; a POSIX
-// file waits at most wait_ms. The stop flag or a cancel from the killing
-// thread ends it early.
+// One synchronous request of the method. The stop flag or a cancel from
+// the killing thread ends it early. Where the system cannot cancel a
+// thread's request (POSIX) there is no thread to register: the stop flag
+// alone ends the request's waits.
 int sync_step(moze_io_device *state, void *context, bool writing, unsigned char *data, int length,
               std::uint32_t wait_ms, int *moved, bool *late) {
     *moved = 0;
     *late = false;
     auto *sync = static_cast<SyncContext *>(context);
-    if (!register_thread(state, sync->thread)) return 0;
+    const bool registered = sync->thread != moze::os::kNoThread;
+    if (registered ? !register_thread(state, sync->thread) : DevIsKilled(state)) return 0;
     const auto n = static_cast<std::uint32_t>(length);
     std::uint32_t got = 0;
-    int result;
-    if (is_serial(state)) {
-        const moze::os::SerialKeep &keep = state->serial_keep;
-        result = writing ? moze::os::serial_write(state->handle, keep, data, n, &got, &state->stop)
-                         : moze::os::serial_read(state->handle, keep, data, n, &got, &state->stop);
-    } else {
-        result = writing ? g_calls.file_write(state->handle, data, n, &got, wait_ms, &state->stop)
-                         : g_calls.file_read(state->handle, data, n, &got);
-    }
-    unregister_thread(state);
+    const int result = writing ? state->method->sync_write(state, data, n, &got, wait_ms)
+                               : state->method->sync_read(state, data, n, &got);
+    if (registered) unregister_thread(state);
     *moved = static_cast<int>(got);
     return result;
 }
@@ -128,9 +117,42 @@ private:
     int error_;
 };
 
+// Runs a transfer over the step the device moves bytes by now: the
+// backend's own while it has put one in place, else a cancelable or a
+// synchronous request as the method says.
+template <typename Transfer>
+int over_step(moze_io_device *state, Transfer transfer) {
+    if (state->own_step) return transfer(*state->own_step);
+    if (state->method->cancelable) {
+        const RequestRecord request;
+        if (request.error() != 0) return request.error();
+        return transfer(moze::TransferStep{cancelable_step, request.get(), false});
+    }
+    SyncContext sync;
+    return transfer(moze::TransferStep{sync_step, &sync, true});
+}
+
 }  // namespace
 
 moze::DeviceCalls &moze::device_calls() { return g_calls; }
+
+int moze::file_sync_write(moze_io_device *state, const unsigned char *data, std::uint32_t length,
+                          std::uint32_t *moved, std::uint32_t wait_ms) {
+    return g_calls.file_write(state->handle, data, length, moved, wait_ms, &state->stop);
+}
+
+int moze::file_sync_read(moze_io_device *state, unsigned char *data, std::uint32_t length, std::uint32_t *moved) {
+    return g_calls.file_read(state->handle, data, length, moved);
+}
+
+void moze::file_apply_timeouts(moze_io_device *state, const os::CommTimeouts &timeouts) {
+    os::file_set_timeouts(state->handle, timeouts);
+}
+
+const moze::DeviceMethod moze::kDeviceFileMethod = {
+    false, false, moze::file_sync_write, moze::file_sync_read, moze::file_apply_timeouts,
+    moze::DeviceRead::kPolling, 0, 0,
+};
 
 // Negative values reach the handle as the unsigned values they stand for
 // (-1 is MAXDWORD).
@@ -144,7 +166,7 @@ moze::os::CommTimeouts moze::comm_timeouts(const moze_io_timeout &t) {
     return c;
 }
 
-void DevInit(moze_io_device *state, unsigned char kind) {
+void DevInit(moze_io_device *state, const moze::DeviceMethod *method) {
     if (!state) return;
     *state = moze_io_device{};
     state->uri_set = false;
@@ -153,8 +175,7 @@ void DevInit(moze_io_device *state, unsigned char kind) {
     state->timeouts = kDeviceTimeouts;
     state->send_chunk = kDeviceSendChunk;
     state->handle = moze::os::kNoFile;
-    state->kind = kind;
-    state->overlapped = false;
+    state->method = method ? method : &moze::kDeviceFileMethod;
     state->create = false;
     state->active_request = nullptr;
     state->active_thread = moze::os::kNoThread;
@@ -173,12 +194,10 @@ int DEV_OPEN(moze_io_device *state) {
     // A second open would lose the first handle.
     if (state->opened) return MOZE_ERR_ALREADY_OPEN;
     moze::os::FileHandle handle = moze::os::kNoFile;
-    // A serial line is opened cancelable too, where the system knows the
-    // difference: its requests stay synchronous to the layer above, but a
-    // kill can cut them short.
-    const int error = state->create ? moze::os::file_create(state->device_path, &handle)
-                                    : moze::os::file_open(state->device_path, state->overlapped || is_serial(state),
-                                                          &handle);
+    const moze::DeviceMethod &method = *state->method;
+    const int error = state->create
+                          ? moze::os::file_create(state->device_path, &handle)
+                          : moze::os::file_open(state->device_path, method.cancelable || method.open_cancelable, &handle);
     if (error != 0) return error;
     state->handle = handle;
     state->opened = true;
@@ -225,12 +244,7 @@ int DevSetTimeout(moze_io_device *state, moze_io_timeout timeouts) {
     if (state->opened) {
         // Handles that take no timeouts refuse them, which is no failure
         // here.
-        const moze::os::CommTimeouts t = moze::comm_timeouts(timeouts);
-        if (is_serial(state)) {
-            moze::os::serial_set_timeouts(state->handle, &state->serial_keep, t);
-        } else {
-            moze::os::file_set_timeouts(state->handle, t);
-        }
+        state->method->apply_timeouts(state, moze::comm_timeouts(timeouts));
     }
     return 0;
 }
@@ -240,7 +254,7 @@ int DevGetTimeout(moze_io_device *state, moze_io_timeout *timeouts) {
     return 0;
 }
 
-bool DevIsKilled(moze_io_device *state) { return state && moze::read_locked(state->killed); }
+bool DevIsKilled(moze_io_device *state) { return state && state->stop.raised(); }
 
 namespace {
 
@@ -310,72 +324,13 @@ int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int
     int total = 0;
     int result = 0;
     if (count > 0) {
-        if (state->own_step) {
-            result = moze::transfer_write(state, *state->own_step, position, count, &total);
-        } else if (state->overlapped) {
-            const RequestRecord request;
-            result = request.error();
-            if (result == 0) {
-                result = moze::transfer_write(state, {cancelable_step, request.get(), false}, position, count, &total);
-            }
-        } else {
-            SyncContext sync;
-            result = moze::transfer_write(state, {sync_step, &sync, true}, position, count, &total);
-        }
+        result = over_step(state, [&](const moze::TransferStep &step) {
+            return moze::transfer_write(state, step, position, count, &total);
+        });
     }
     if (written) *written = total;
     return result;
 }
-
-namespace {
-
-// Device path: one byte at a time, polling with a few short pauses until the
-// total limit passes or the port is killed.
-int read_polling(moze_io_device *state, unsigned char *position, int count, int *out) {
-    const moze_io_timeout &t = state->timeouts;
-    const std::uint32_t total_limit = moze::transfer_budget(count, t.read_multiplier, t.read_constant);
-    const std::uint32_t pause = std::min(std::max(total_limit, kShortestPause), kLongestPause);
-    SyncContext sync;
-    int received = 0;
-    int result = 0;
-    std::uint32_t elapsed = 0;
-    int pauses = 0;
-    std::uint32_t tick = moze::os::tick_ms();
-    for (;;) {
-        int got = 0;
-        bool late = false;
-        const int error = sync_step(state, &sync, false, position, 1, 0, &got, &late);
-        received += got;
-        if (received >= count) {
-            result = 0;
-            break;
-        }
-        if (DevIsKilled(state)) break;
-        // Only a byte that came moves the position: a late byte lands right
-        // after the last one, inside the caller's buffer.
-        position += got;
-        if (error != 0 && !moze::os::file_error_is_no_data(error)) {
-            result = error;
-            break;
-        }
-        const std::uint32_t now = moze::os::tick_ms();
-        const std::uint32_t delta = now - tick;
-        tick = now;
-        elapsed += delta;
-        if (elapsed > total_limit) {
-            result = MOZE_ERR_READ_TIMEOUT;
-            break;
-        }
-        if (delta < kQuickReturn && got == 0 && pauses < kReadPauses) {
-            moze::transfer_pause(state, pause);
-            ++pauses;
-        }
-    }
-    *out = received;
-    return result;
-}
-
-}  // namespace
 
 int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count, int *read) {
     const int check = moze::device_check(state);
@@ -386,22 +341,9 @@ int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count,
     int result = 0;
     if (count > 0) {
         unsigned char *position = buffer + offset;
-        if (state->own_step) {
-            result = moze::transfer_read(state, *state->own_step, position, count, &received);
-        } else if (state->overlapped) {
-            const RequestRecord request;
-            result = request.error();
-            if (result == 0) {
-                result = moze::transfer_read(state, {cancelable_step, request.get(), false}, position, count, &received);
-            }
-        } else if (state->kind == kDevicePath) {
-            result = read_polling(state, position, count, &received);
-        } else {
-            SyncContext sync;
-            bool late = false;
-            result = sync_step(state, &sync, false, position, count, 0, &received, &late);
-            if (DevIsKilled(state)) result = 0;
-        }
+        result = over_step(state, [&](const moze::TransferStep &step) {
+            return moze::transfer_read(state, step, position, count, &received);
+        });
     }
     if (read) *read = received;
     return result;
@@ -417,35 +359,9 @@ int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int l
     int result = 0;
     if (room > 0) {
         unsigned char *position = buffer + offset;
-        if (state->own_step) {
-            result = moze::transfer_read_exist(state, *state->own_step, position, room, kReadExistWaitMs, &received);
-        } else if (state->overlapped) {
-            const RequestRecord request;
-            result = request.error();
-            if (result == 0) {
-                result = moze::transfer_read_exist(state, {cancelable_step, request.get(), false}, position, room,
-                                                   kReadExistWaitMs, &received);
-            }
-        } else {
-            SyncContext sync;
-            bool late = false;
-            if (state->kind == kDevicePath) {
-                for (int i = 0; i < room; ++i) {
-                    int got = 0;
-                    const int error = sync_step(state, &sync, false, position, 1, 0, &got, &late);
-                    if (error != 0) {
-                        result = moze::os::file_error_is_no_data(error) ? 0 : error;
-                        break;
-                    }
-                    if (got == 0 && received == 0) break;
-                    received += got;
-                    position += got;
-                }
-            } else {
-                result = sync_step(state, &sync, false, position, room, 0, &received, &late);
-            }
-            if (DevIsKilled(state)) result = 0;
-        }
+        result = over_step(state, [&](const moze::TransferStep &step) {
+            return moze::transfer_read_exist(state, step, position, room, kReadExistWaitMs, &received);
+        });
     }
     if (read) *read = received;
     return result;

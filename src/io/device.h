@@ -1,11 +1,14 @@
-// The device-file layer shared by the serial, device-path and USB backends:
-// one state record that each of them puts at the head of its own state, and
-// the operations that open, close, time and transfer over the file.
+// The device-file layer shared by the serial, device-path, file and USB
+// backends: one state record that each of them puts at the head of its own
+// state, and the operations that open, close, time and transfer over the
+// file.
 //
-// Two transfer modes, chosen when a backend makes its state:
-// - synchronous (overlapped false): plain transfers, serial and device path;
-// - overlapped (cancelable): every request is waited for with a deadline and
-//   cancelled when it passes, USB.
+// How a device moves bytes is one DeviceMethod that the backend chooses
+// when it makes its state; the layer never asks which backend it serves:
+// - synchronous requests (device paths, files, serial lines), or
+// - cancelable requests, each waited for with a deadline and cancelled when
+//   it passes (USB device files);
+// and one of three ways of reading (DeviceRead).
 //
 // Every operation returns 0, a negative library code, or the system's
 // positive code. Checks at the head of most operations, in this order: null
@@ -20,15 +23,50 @@
 #include "os/os_file.h"
 #include "os/os_serial.h"
 
-// Device kinds: the read operations choose their method by it.
-enum DeviceKind : unsigned char {
-    kDeviceSerial = 0,
-    kDevicePath = 1,
-    kDeviceUsb = 2,
-};
+struct moze_io_device;
 
 namespace moze {
 struct TransferStep;
+
+// How reads take what the device sends (transfer.h runs each).
+enum class DeviceRead : unsigned char {
+    kRequests,  // up to five requests under the total limit and, once data came, the read interval
+    kPolling,   // one byte at a time, polled with short pauses until the total limit passes
+    kOnce,      // one request, bounded by the device's own timeouts
+};
+
+// What a backend's device is, for the layer: chosen once, when the backend
+// makes its state.
+struct DeviceMethod {
+    // Cancelable requests waited for with a deadline; else synchronous ones.
+    bool cancelable;
+    // The file opens cancelable although its requests are synchronous, so
+    // that a kill can cut them short (serial lines, where the system has both).
+    bool open_cancelable;
+    // One synchronous request on the open file (the file's own write waits
+    // at most wait_ms; a serial line's timeouts bound its own).
+    int (*sync_write)(moze_io_device *state, const unsigned char *data, std::uint32_t length, std::uint32_t *moved,
+                      std::uint32_t wait_ms);
+    int (*sync_read)(moze_io_device *state, unsigned char *data, std::uint32_t length, std::uint32_t *moved);
+    // Puts the first five timeouts on the open file, where it takes them.
+    void (*apply_timeouts)(moze_io_device *state, const os::CommTimeouts &timeouts);
+    DeviceRead read;
+    // A read (a readexist) of fewer bytes asks for this many into the call's
+    // own buffer and keeps the newest, so that the device cannot overrun the
+    // request; 0 asks for what the caller asked. At most kLargestSmallRequest.
+    int smallest_read;
+    int smallest_read_exist;
+};
+constexpr int kLargestSmallRequest = 256;
+
+// The device files of device paths and files: synchronous, polled reads.
+extern const DeviceMethod kDeviceFileMethod;
+// The synchronous requests on a device file, for methods built on them.
+int file_sync_write(moze_io_device *state, const unsigned char *data, std::uint32_t length, std::uint32_t *moved,
+                    std::uint32_t wait_ms);
+int file_sync_read(moze_io_device *state, unsigned char *data, std::uint32_t length, std::uint32_t *moved);
+void file_apply_timeouts(moze_io_device *state, const os::CommTimeouts &timeouts);
+
 }  // namespace moze
 
 // The timeouts a device starts with: read interval 10, read 5 per byte +
@@ -42,13 +80,12 @@ struct moze_io_device {
     bool uri_set;                // the backend's set_uri has succeeded
     char uri[MOZE_URI_SIZE];     // canonical port URI, NUL-terminated
     bool opened;                 // DEV_OPEN succeeded, DEV_CLOSE not run since
-    bool killed;                 // read and written only under io_lock
+    bool killed;                 // read and written only under io_lock; stop is raised with it
     moze_io_timeout timeouts;    // defaults 10, 5, 2000, 10, 2000, 2000
     int send_chunk;              // largest chunk of a write, 4096
     char device_path[kDevicePathSize];  // what DEV_OPEN opens; the backend fills it
     moze::os::FileHandle handle; // os::kNoFile while closed
-    unsigned char kind;          // kDeviceSerial, kDevicePath, kDeviceUsb
-    bool overlapped;             // cancelable open and transfers
+    const moze::DeviceMethod *method;  // how the device moves bytes; never null
     bool create;                 // DEV_OPEN creates or truncates the file
     // The cancelable request in flight, so that a kill from another thread
     // can cancel it at once. Guarded by io_lock.
@@ -56,7 +93,8 @@ struct moze_io_device {
     // The thread in a synchronous request (where the system needs one to
     // cancel it), for the same reason. Guarded by io_lock.
     moze::os::ThreadRef active_thread;
-    // Raised with killed; every wait of a transfer ends when it is.
+    // Raised with killed; every wait of a transfer ends when it is, and a
+    // transfer reads it (without the lock) to know it was killed.
     moze::os::StopFlag stop;
     // The way of moving bytes that the backend puts in place of the
     // file's while the device is open through it (a USB interface reached
@@ -67,12 +105,11 @@ struct moze_io_device {
     moze::os::SerialKeep serial_keep;
 };
 
-// Sets every field to its default, with the given kind; overlapped and
-// create false.
-void DevInit(moze_io_device *state, unsigned char kind);
+// Sets every field to its default, with the given method; create false.
+void DevInit(moze_io_device *state, const moze::DeviceMethod *method);
 
-// Opens device_path read/write, exclusively, cancelable when overlapped is
-// set; with create set, creates or truncates it for writing instead. -301
+// Opens device_path read/write, exclusively, cancelable when the method
+// says so; with create set, creates or truncates it for writing instead. -301
 // for a null state or no URI, -310 when already open (the open file is
 // kept), else 0 or the system's code.
 int DEV_OPEN(moze_io_device *state);
@@ -100,10 +137,10 @@ int DevGetTimeout(moze_io_device *state, moze_io_timeout *timeouts);
 // else the system's code. *written holds the bytes that went out either way.
 int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int count, int *written);
 
-// Reads count bytes into buffer + offset under a total limit of
-// count x read multiplier + read constant (and, overlapped, the read
-// interval once data comes). 0, -332 when the limits passed, or the
-// system's code; *read holds what came, never more than count.
+// Reads count bytes into buffer + offset the method's way (DeviceRead):
+// under a total limit of count x read multiplier + read constant (and, for
+// requests, the read interval once data comes). 0, -332 when the limits
+// passed, or the system's code; *read holds what came, never more than count.
 int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count, int *read);
 
 // Takes what the device has ready, at most length - offset bytes into
@@ -121,7 +158,7 @@ int DoCancelableWrite(moze::os::FileHandle handle, const unsigned char *data, in
 int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int length, int *read,
                      moze::os::FileRequest *request, int timeout_ms, bool *cancelled);
 
-// The killed flag, read under io_lock. False for a null state.
+// Whether the port was killed (its stop flag). False for a null state.
 bool DevIsKilled(moze_io_device *state);
 
 namespace moze {

@@ -47,7 +47,7 @@ int file_readexist(void *state, unsigned char *buffer, int offset, int length, i
 }
 
 void file_init(moze_io_device *state) {
-    DevInit(state, kDevicePath);
+    DevInit(state, &kDeviceFileMethod);
     state->create = true;
 }
 

@@ -39,7 +39,7 @@ int lpt_control(void *state, int id, int /*value*/, const unsigned char *in, int
 }
 
 void lpt_init(LptState *state) {
-    DevInit(&state->device, kDevicePath);
+    DevInit(&state->device, &kDeviceFileMethod);
     state->reading_allowed = 1;
 }
 

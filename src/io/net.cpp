@@ -29,14 +29,23 @@ bool is_killed(const moze_io_net *net) { return read_locked(net->killed); }
 
 moze_io_net *net_of(void *state) { return static_cast<moze_io_net *>(state); }
 
-int elapsed_ms(std::uint32_t since) { return static_cast<int>(os::tick_ms() - since); }
-
 // The socket changes under the shared lock, so that a kill from another
-// thread reads it whole.
+// thread reads it whole. A new socket has had no transfer yet.
 void set_socket(moze_io_net *net, os::Socket s) {
     io_lock();
     net->socket = s;
     io_unlock();
+    net->used_recently = false;
+}
+
+
+void note_use(moze_io_net *net) {
+    net->used_recently = true;
+    net->last_use = os::tick_ms();
+}
+
+bool quiet_for_a_while(const moze_io_net *net) {
+    return !net->used_recently || os::tick_ms() - net->last_use >= kProbeAfterQuietMs;
 }
 
 void close_socket(moze_io_net *net, int how) {
@@ -93,12 +102,11 @@ int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int time
     os::socket_set_nonblocking(s, true);
     int result = os::socket_connect(s, address, port);
     if (result != 0 && os::is_connect_pending(result)) {
-        const std::uint32_t start = os::tick_ms();
-        const int limit = timeout_ms < 0 ? 0 : timeout_ms;
+        const Deadline connecting(timeout_ms < 0 ? 0 : static_cast<std::uint32_t>(timeout_ms), os::tick_ms());
         for (;;) {
-            const int left = limit - elapsed_ms(start);
+            const int left = connecting.wait_ms(os::tick_ms());
             int ready = 0;
-            result = os::socket_wait(s, os::kWaitWrite | os::kWaitAbnormal, left < 0 ? 0 : left, &ready, stop);
+            result = os::socket_wait(s, os::kWaitWrite | os::kWaitAbnormal, left, &ready, stop);
             if (result != 0) break;
             if (ready == 0) {
                 result = MOZE_ERR_OPEN_FAILED;
@@ -110,7 +118,7 @@ int connect_tm(os::Socket s, std::uint32_t address, std::uint16_t port, int time
             result = pending;
             if (result != 0 || (ready & os::kWaitWrite)) break;
             // Urgent data or a stray wake-up without an error: not done yet.
-            if (left <= 0) {
+            if (left == 0) {
                 result = MOZE_ERR_OPEN_FAILED;
                 break;
             }
@@ -224,11 +232,13 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
     const unsigned char *position = count > 0 ? buffer + offset : buffer;
     int remaining = count;
     int sent = 0;
-    std::uint32_t measured = os::tick_ms();
+    const std::uint32_t start = os::tick_ms();
     bool may_reconnect = true;
 
-    bool writable = false;
-    if (net_isconnected(net->socket, &writable) != 0) {
+    // The send is tried first, and waits only when it would block; only a
+    // connection that has been quiet is probed first.
+    bool writable = true;
+    if (quiet_for_a_while(net) && net_isconnected(net->socket, &writable) != 0) {
         const int rc = socket_connect(net, stop);
         // A kill that cut the connect short ends the write as a kill does.
         if (rc != 0 && is_killed(net)) {
@@ -238,24 +248,17 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
         if (rc != 0) return rc;
         writable = false;
     }
-    int budget = signed_transfer_budget(count, net->timeouts.write_multiplier, net->timeouts.write_constant);
-    const bool unlimited = budget == 0;
+    const Deadline budget = signed_deadline(count, net->timeouts.write_multiplier, net->timeouts.write_constant, start);
     int result = 0;
     while (remaining > 0 && !is_killed(net)) {
-        int wait_ms = -1;
-        if (!unlimited) {
-            const std::uint32_t now = os::tick_ms();
-            budget = signed_transfer_budget(1, -static_cast<int>(now - measured), budget);
-            measured = now;
-            if (budget < 1) {
-                // Out of time between two chunks: what went out is partial.
-                result = MOZE_ERR_WRITE_TIMEOUT;
-                break;
-            }
-            wait_ms = budget;
+        const std::uint32_t now = budget.limited() ? os::tick_ms() : start;
+        if (budget.remaining_ms(now) == 0) {
+            // Out of time between two chunks: what went out is partial.
+            result = MOZE_ERR_WRITE_TIMEOUT;
+            break;
         }
         int ready = os::kWaitWrite;
-        if (!writable) result = os::socket_wait(net->socket, os::kWaitWrite, wait_ms, &ready, stop);
+        if (!writable) result = os::socket_wait(net->socket, os::kWaitWrite, budget.wait_ms(now), &ready, stop);
         writable = false;
         if (is_killed(net)) {
             result = 0;
@@ -277,6 +280,9 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
             position += moved;
             remaining -= moved;
             sent += moved;
+            // A whole piece went out: the next one is tried at once too; a
+            // part of one means the socket is full, so the next waits.
+            writable = moved == piece;
             continue;
         }
         const bool reset = result == 0 || os::is_connection_reset(result);
@@ -291,6 +297,7 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
             break;
         }
     }
+    if (result == 0 && sent > 0) note_use(net);
     *written = sent;
     return result;
 }
@@ -308,26 +315,32 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
     const int interval = net->timeouts.read_interval;
     int result = 0;
     while (remaining > 0 && !is_killed(net)) {
-        int wait_ms = -1;  // a total limit of 0 waits without limit
-        if (total != 0) {
-            wait_ms = received == 0 ? total : interval;
-            if (wait_ms < 0) wait_ms = 0;
-        }
-        const std::uint32_t waited_from = os::tick_ms();
-        int ready = 0;
-        result = os::socket_wait(net->socket, os::kWaitRead, wait_ms, &ready, stop);
-        if (is_killed(net)) {
-            result = 0;
-            break;
-        }
-        if (result != 0) break;
-        if (ready == 0) {
-            result = MOZE_ERR_READ_TIMEOUT;
-            break;
-        }
         const bool after_data = received > 0;
+        const std::uint32_t waited_from = os::tick_ms();
         int moved = 0;
-        result = os::socket_recv(net->socket, position, remaining, &moved);
+        bool would_block = false;
+        // What has arrived is taken at once; the read waits only when
+        // nothing has.
+        result = os::socket_recv_now(net->socket, position, remaining, &moved, &would_block);
+        if (result == 0 && would_block) {
+            int wait_ms = -1;  // a total limit of 0 waits without limit
+            if (total != 0) {
+                wait_ms = received == 0 ? total : interval;
+                if (wait_ms < 0) wait_ms = 0;
+            }
+            int ready = 0;
+            result = os::socket_wait(net->socket, os::kWaitRead, wait_ms, &ready, stop);
+            if (is_killed(net)) {
+                result = 0;
+                break;
+            }
+            if (result != 0) break;
+            if (ready == 0) {
+                result = MOZE_ERR_READ_TIMEOUT;
+                break;
+            }
+            result = os::socket_recv(net->socket, position, remaining, &moved);
+        }
         if (result != 0) break;
         if (moved == 0) {
             // The printer closed the connection: have a new one ready.
@@ -340,11 +353,13 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
         received += moved;
         // An interval longer than the total limit must not stretch the read
         // past that limit.
-        if (remaining > 0 && after_data && total > 0 && elapsed_ms(waited_from) > total) {
+        if (remaining > 0 && after_data && total > 0 &&
+            Deadline(static_cast<std::uint32_t>(total), waited_from).expired(os::tick_ms())) {
             result = MOZE_ERR_READ_TIMEOUT;
             break;
         }
     }
+    if (received > 0) note_use(net);
     *read = received;
     return result;
 }
@@ -353,12 +368,16 @@ int NetReadExist(void *state, unsigned char *buffer, int offset, int length, int
     moze_io_net *net = net_of(state);
     if (!read) return MOZE_ERR_PARAMETER;
     if (bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
-    int ready = 0;
-    if (int rc = os::socket_wait(net->socket, os::kWaitRead, 0, &ready)) return rc;
     *read = 0;
-    if (ready == 0 || length == offset) return 0;
+    if (length == offset) {
+        int ready = 0;
+        return os::socket_wait(net->socket, os::kWaitRead, 0, &ready);
+    }
+    // One call: what has arrived, or nothing.
     int moved = 0;
-    if (int rc = os::socket_recv(net->socket, buffer + offset, length - offset, &moved)) return rc;
+    bool would_block = false;
+    if (int rc = os::socket_recv_now(net->socket, buffer + offset, length - offset, &moved, &would_block)) return rc;
+    if (moved > 0) note_use(net);
     *read = moved;
     return 0;
 }

@@ -10,6 +10,10 @@ struct moze_io_backend;
 namespace moze {
 
 constexpr int kNetSendChunk = 4096;
+// A connection that moved bytes this recently is not probed before the
+// next write: a printer drops a connection that has been idle, not one in
+// the middle of a job, so a burst of commands costs one send each.
+constexpr std::uint32_t kProbeAfterQuietMs = 20;
 constexpr int kNetDefaultPort = 9100;
 // The timeouts a network port starts with: as a device's, but no time per
 // byte.
@@ -29,6 +33,10 @@ struct moze_io_net {
     char *address = nullptr;                        // the "ip" option, owned
     int port = 0;  // 1 to 65535 once a URI is set
     int send_chunk = kNetSendChunk;
+    // When the current connection last moved bytes (set_socket clears it):
+    // a write within kProbeAfterQuietMs of that skips the probe.
+    bool used_recently = false;
+    std::uint32_t last_use = 0;
 };
 
 // Zero when the connection looks alive to a zero-time probe; then

@@ -25,6 +25,29 @@ constexpr os::CommTimeouts kExistTimeouts = {5, 1, 10, 0, 0};
 
 moze_io_serial *serial_of(void *state) { return static_cast<moze_io_serial *>(state); }
 
+int line_write(moze_io_device *state, const unsigned char *data, std::uint32_t length, std::uint32_t *moved,
+               std::uint32_t /*wait_ms: the line's timeouts bound it*/) {
+    return os::serial_write(state->handle, state->serial_keep, data, length, moved, &state->stop);
+}
+
+int line_read(moze_io_device *state, unsigned char *data, std::uint32_t length, std::uint32_t *moved) {
+    return os::serial_read(state->handle, state->serial_keep, data, length, moved, &state->stop);
+}
+
+void line_timeouts(moze_io_device *state, const os::CommTimeouts &timeouts) {
+    os::serial_set_timeouts(state->handle, &state->serial_keep, timeouts);
+}
+
+}  // namespace
+
+// Synchronous requests bounded by the line's own timeouts, on a line opened
+// cancelable where the system knows the difference, so that a kill can cut
+// them short.
+const DeviceMethod kSerialLineMethod = {false, true, line_write, line_read, line_timeouts,
+                                        DeviceRead::kOnce, 0, 0};
+
+namespace {
+
 // Reads the line's timeouts, puts in the read members of wanted and, with
 // with_write, its write members, and applies them: -312 / -313 as
 // SetupSerial reports them.
@@ -165,7 +188,7 @@ int SerialReadExist(void *state, unsigned char *buffer, int offset, int length, 
 namespace {
 
 void serial_init(moze_io_serial *s) {
-    DevInit(&s->device, kDeviceSerial);
+    DevInit(&s->device, &kSerialLineMethod);
     s->baud_rate = 0;
     s->auto_write_timeout = 1;
 }

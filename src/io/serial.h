@@ -39,6 +39,9 @@ int serial_write_constant(int send_chunk, int baud_rate);
 int SetupSerial(os::FileHandle line, os::SerialKeep *keep, int baud_rate, const moze_io_timeout &timeouts,
                 int queue_size);
 
+// How the device-file layer moves bytes over a line.
+extern const DeviceMethod kSerialLineMethod;
+
 // The record: the device-file slots (io/backend.h), with these four in
 // place of the defaults. The others (get_uri, close, kill, flush,
 // get_timeout, write, read, control) are exactly the device-file layer's.

@@ -10,11 +10,9 @@
 namespace moze {
 namespace {
 
-// A small USB read asks for a whole packet, so that the device does not
-// overrun the request.
-constexpr int kSmallRead = 255;
-constexpr int kSmallReadExist = 64;
 constexpr int kReadAttempts = 5;
+constexpr int kPollingPauses = 5;
+constexpr std::uint32_t kShortestPause = 10;
 constexpr std::uint32_t kLongestPause = 100;
 // A pause follows only an attempt that came back this quickly.
 constexpr std::uint32_t kQuickReturn = 100;
@@ -89,15 +87,26 @@ int transfer_write(moze_io_device *state, const TransferStep &step, const unsign
     return result;
 }
 
-int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received_out) {
+namespace {
+
+// How many bytes a read of count asks for: the method's smallest request
+// when count is below it (into the call's own buffer), else count.
+int request_size(int smallest, int count) {
+    return count < smallest ? std::min(smallest, kLargestSmallRequest) : count;
+}
+
+// Requests: the first waits for the total limit, later ones the read
+// interval once data has come, with short pauses while nothing comes.
+int read_requests(moze_io_device *state, const TransferStep &step, unsigned char *data, int count,
+                  int *received_out) {
     const moze_io_timeout &t = state->timeouts;
     const std::uint32_t total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
     const std::uint32_t interval = t.read_interval > 0 ? static_cast<std::uint32_t>(t.read_interval) : 0;
 
-    const bool small = state->kind == kDeviceUsb && count < kSmallRead;
-    unsigned char own[kSmallRead] = {};
+    int asked = request_size(state->method->smallest_read, count);
+    const bool small = asked != count;
+    unsigned char own[kLargestSmallRequest] = {};
     unsigned char *target = small ? own : data;
-    int request_size = small ? kSmallRead : count;
 
     int received = 0;
     int result = 0;
@@ -110,7 +119,7 @@ int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char
         ++attempts;
         int n = 0;
         bool late = false;
-        const int error = step.run(state, step.context, false, target + received, request_size, wait, &n, &late);
+        const int error = step.run(state, step.context, false, target + received, asked, wait, &n, &late);
         if (DevIsKilled(state)) {
             // What came before the kill counts; the request's own end (a
             // cancel, a cut-off wait) is no failure.
@@ -124,9 +133,9 @@ int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char
         }
         if (n > 0) {
             received += n;
-            request_size -= n;
+            asked -= n;
         }
-        if (received >= count || request_size <= 0) {
+        if (received >= count || asked <= 0) {
             result = 0;
             break;
         }
@@ -156,16 +165,100 @@ int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char
     return result;
 }
 
+// Polling: one byte at a time, with a few short pauses, until the total
+// limit passes or the port is killed. A device that cannot tell whether
+// data waits reports "no data" as an error, which is no failure here.
+int read_polling(moze_io_device *state, const TransferStep &step, unsigned char *position, int count, int *out) {
+    const moze_io_timeout &t = state->timeouts;
+    const std::uint32_t total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
+    const std::uint32_t pause = std::min(std::max(total_limit, kShortestPause), kLongestPause);
+    int received = 0;
+    int result = 0;
+    std::uint32_t elapsed = 0;
+    int pauses = 0;
+    std::uint32_t tick = os::tick_ms();
+    for (;;) {
+        int got = 0;
+        bool late = false;
+        const int error = step.run(state, step.context, false, position, 1, 0, &got, &late);
+        received += got;
+        if (received >= count) {
+            result = 0;
+            break;
+        }
+        if (DevIsKilled(state)) break;
+        // Only a byte that came moves the position: a late byte lands right
+        // after the last one, inside the caller's buffer.
+        position += got;
+        if (error != 0 && !os::file_error_is_no_data(error)) {
+            result = error;
+            break;
+        }
+        const std::uint32_t now = os::tick_ms();
+        const std::uint32_t delta = now - tick;
+        tick = now;
+        elapsed += delta;
+        if (elapsed > total_limit) {
+            result = MOZE_ERR_READ_TIMEOUT;
+            break;
+        }
+        if (delta < kQuickReturn && got == 0 && pauses < kPollingPauses) {
+            transfer_pause(state, pause);
+            ++pauses;
+        }
+    }
+    *out = received;
+    return result;
+}
+
+// Once: one request for everything, bounded by the device's own timeouts.
+int read_once(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received) {
+    bool late = false;
+    const int result = step.run(state, step.context, false, data, count, 0, received, &late);
+    return DevIsKilled(state) ? 0 : result;
+}
+
+}  // namespace
+
+int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received) {
+    switch (state->method->read) {
+        case DeviceRead::kPolling:
+            return read_polling(state, step, data, count, received);
+        case DeviceRead::kOnce:
+            return read_once(state, step, data, count, received);
+        case DeviceRead::kRequests:
+            break;
+    }
+    return read_requests(state, step, data, count, received);
+}
+
 int transfer_read_exist(moze_io_device *state, const TransferStep &step, unsigned char *data, int room,
                         std::uint32_t wait_ms, int *received) {
     *received = 0;
-    if (DevIsKilled(state)) return 0;
-    const bool small = state->kind == kDeviceUsb && room < kSmallReadExist;
-    unsigned char own[kSmallReadExist] = {};
-    int n = 0;
     bool late = false;
-    const int result =
-        step.run(state, step.context, false, small ? own : data, small ? kSmallReadExist : room, wait_ms, &n, &late);
+    if (state->method->read == DeviceRead::kPolling) {
+        // What the device has ready, byte by byte, until none comes.
+        int result = 0;
+        for (int i = 0; i < room; ++i) {
+            int got = 0;
+            const int error = step.run(state, step.context, false, data, 1, 0, &got, &late);
+            if (error != 0) {
+                result = os::file_error_is_no_data(error) ? 0 : error;
+                break;
+            }
+            if (got == 0 && *received == 0) break;
+            *received += got;
+            data += got;
+        }
+        return DevIsKilled(state) ? 0 : result;
+    }
+    if (state->method->read == DeviceRead::kOnce) return read_once(state, step, data, room, received);
+    if (DevIsKilled(state)) return 0;
+    const int asked = request_size(state->method->smallest_read_exist, room);
+    const bool small = asked != room;
+    unsigned char own[kLargestSmallRequest] = {};
+    int n = 0;
+    const int result = step.run(state, step.context, false, small ? own : data, asked, wait_ms, &n, &late);
     if (small) deliver(own, n, data, room);
     *received = small ? std::min(n, room) : n;
     return result;

@@ -32,17 +32,23 @@ struct TransferStep {
 int transfer_write(moze_io_device *state, const TransferStep &step, const unsigned char *data, int count,
                    int *written);
 
-// Reads count bytes in at most five requests: the first waits for the total
-// limit (count x read multiplier + read constant), later ones the read
-// interval once data has come, with short pauses while nothing comes. A USB
-// read of fewer than 255 bytes asks for 255 into a buffer of the call's
-// own and keeps the newest count. 0, -332 when the limits passed, 0 with
-// what came when killed, or the step's code. *received is what was stored.
+// Reads count bytes the device's way (DeviceMethod::read):
+// - requests: at most five; the first waits for the total limit (count x
+//   read multiplier + read constant), later ones the read interval once
+//   data has come, with short pauses while nothing comes;
+// - polling: one byte per request, a few short pauses, until the total
+//   limit passes;
+// - once: one request, bounded by the device's own timeouts.
+// A read below the method's smallest request asks for that many into a
+// buffer of the call's own and keeps the newest count. 0, -332 when the
+// limits passed, 0 with what came when killed, or the step's code.
+// *received is what was stored.
 int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received);
 
-// One read of what has arrived within wait_ms, at most room bytes (a USB
-// room below 64 asks for 64 into the call's own buffer and keeps the
-// newest). A killed port reads nothing.
+// One read of what has arrived, at most room bytes: one request waited for
+// at most wait_ms (the method's smallest request applies as for
+// transfer_read); byte by byte until none comes for polling devices; one
+// request for devices read once. A killed port reads nothing.
 int transfer_read_exist(moze_io_device *state, const TransferStep &step, unsigned char *data, int room,
                         std::uint32_t wait_ms, int *received);
 

@@ -21,6 +21,13 @@
 #include "os/os.h"
 
 namespace moze {
+
+// Cancelable requests on the device file, or the link's own step while
+// open through the USB library. A small read asks for a whole packet, so
+// that the device does not overrun the request.
+const DeviceMethod kUsbMethod = {true, false, file_sync_write, file_sync_read, file_apply_timeouts,
+                                 DeviceRead::kRequests, 255, 64};
+
 namespace {
 
 constexpr int kFieldSize = MOZE_URI_SIZE;
@@ -175,8 +182,7 @@ int usb_control(void *state, int id, int /*value*/, const unsigned char *in, int
 }
 
 void usb_init(UsbState *state) {
-    DevInit(&state->device, kDeviceUsb);
-    state->device.overlapped = true;
+    DevInit(&state->device, &kUsbMethod);
     state->special = false;
     state->any_device = true;
     state->read_enabled = 1;

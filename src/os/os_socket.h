@@ -70,6 +70,11 @@ int socket_send(Socket s, const unsigned char *data, int length, int *count);
 // where a kill can reach it.
 int socket_send_now(Socket s, const unsigned char *data, int length, int *count, bool *would_block);
 int socket_recv(Socket s, unsigned char *data, int length, int *count);
+// One receive that takes only what has arrived and never waits: 0 with
+// *count 0 and *would_block set when nothing has (*count 0 without
+// would_block: the far end closed). The same code as socket_wait for a
+// socket that is not there.
+int socket_recv_now(Socket s, unsigned char *data, int length, int *count, bool *would_block);
 // Looks at one byte without taking it: *count 1 with data, 0 when closed.
 int socket_peek(Socket s, int *count);
 

@@ -81,4 +81,28 @@ TEST(Deadline, SignedTransferBudgets) {
     }
 }
 
+// As deadlines: a sum of 0 never passes and waits without limit; a
+// negative one is used up at once; a positive one is an ordinary budget.
+TEST(Deadline, SignedDeadlinesAndNoLimit) {
+    const std::uint32_t start = 0xFFFFFF00u;  // the wrap of the tick counter lies ahead
+    const moze::Deadline none = moze::signed_deadline(0, 0, 0, start);
+    EXPECT_FALSE(none.limited());
+    for (const std::uint32_t now : {start, start + 1000u, start + 0x80000000u}) {
+        EXPECT_FALSE(none.expired(now));
+        EXPECT_EQ(none.remaining_ms(now), moze::Deadline::kNoLimit);
+        EXPECT_EQ(none.wait_ms(now), -1);
+    }
+    const moze::Deadline used_up = moze::signed_deadline(1, -250, 100, start);
+    EXPECT_TRUE(used_up.limited());
+    EXPECT_EQ(used_up.remaining_ms(start), 0u);
+    EXPECT_EQ(used_up.wait_ms(start), 0);
+    const moze::Deadline budget = moze::signed_deadline(10, 10, 200, start);
+    EXPECT_EQ(budget.wait_ms(start + 100), 200);
+    EXPECT_EQ(budget.wait_ms(start + 300), 0);
+    EXPECT_FALSE(budget.expired(start + 300));
+    EXPECT_TRUE(budget.expired(start + 301));
+    const moze::Deadline longest(moze::kLongestBudget, start);
+    EXPECT_EQ(longest.wait_ms(start), 0x7FFFFFFF);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/backends.h"
 #include "io/device.h"
 #include "io/io_module.h"
 #include "support/far_end.h"
@@ -45,15 +46,14 @@ protected:
         moze::io_module_exit();
     }
 
-    // A device of kind on path, not yet open.
-    void make(unsigned char kind, bool overlapped, const std::string &path) {
-        DevInit(&dev_, kind);
-        dev_.overlapped = overlapped;
+    // A device moving bytes by method on path, not yet open.
+    void make(const moze::DeviceMethod *method, const std::string &path) {
+        DevInit(&dev_, method);
         ASSERT_EQ(moze::device_set_uri(&dev_, ("moze:/dev/bus/LPT/" + path).c_str()), 0);
         ASSERT_STREQ(dev_.device_path, path.c_str());
     }
-    void open_on(unsigned char kind, bool overlapped, const std::string &path) {
-        make(kind, overlapped, path);
+    void open_on(const moze::DeviceMethod *method, const std::string &path) {
+        make(method, path);
         ASSERT_EQ(DEV_OPEN(&dev_), 0);
     }
     void set_timeouts(int interval, int read_mult, int read_const, int write_mult, int write_const) {
@@ -71,12 +71,11 @@ protected:
 };
 
 TEST_F(Device, InitSetsTheDefaults) {
-    DevInit(&dev_, kDeviceUsb);
+    DevInit(&dev_, &moze::kUsbMethod);
     EXPECT_FALSE(dev_.uri_set);
     EXPECT_FALSE(dev_.opened);
     EXPECT_FALSE(dev_.killed);
-    EXPECT_FALSE(dev_.overlapped);
-    EXPECT_EQ(dev_.kind, kDeviceUsb);
+    EXPECT_EQ(dev_.method, &moze::kUsbMethod);
     EXPECT_EQ(dev_.send_chunk, 4096);
     EXPECT_EQ(dev_.handle, moze::os::kNoFile);
     EXPECT_STREQ(dev_.uri, "");
@@ -98,9 +97,9 @@ TEST_F(Device, InitSetsTheDefaults) {
 
 TEST_F(Device, ChecksComeFirstAndLeaveOutCountsAlone) {
     moze_io_device no_uri;
-    DevInit(&no_uri, kDevicePath);
+    DevInit(&no_uri, &moze::kDeviceFileMethod);
     moze_io_device closed;
-    make(kDevicePath, false, existing_file("f"));
+    make(&moze::kDeviceFileMethod, existing_file("f"));
     closed = dev_;
     struct Case {
         moze_io_device *state;
@@ -126,7 +125,7 @@ TEST_F(Device, ChecksComeFirstAndLeaveOutCountsAlone) {
 }
 
 TEST_F(Device, RefusesWhatWouldReachOutsideTheBuffer) {
-    open_on(kDevicePath, false, existing_file("f", "abcdefgh"));
+    open_on(&moze::kDeviceFileMethod, existing_file("f", "abcdefgh"));
     struct Case {
         const char *what;
         int op;  // 0 write, 1 read, 2 readexist
@@ -165,7 +164,7 @@ TEST_F(Device, RefusesWhatWouldReachOutsideTheBuffer) {
 
 TEST_F(Device, SecondOpenIsRefusedAndKeepsTheFile) {
     const std::string path = existing_file("f");
-    open_on(kDevicePath, false, path);
+    open_on(&moze::kDeviceFileMethod, path);
     const moze::os::FileHandle first = dev_.handle;
     EXPECT_EQ(DEV_OPEN(&dev_), -310);
     EXPECT_EQ(dev_.handle, first);
@@ -177,7 +176,7 @@ TEST_F(Device, SecondOpenIsRefusedAndKeepsTheFile) {
 
     // Another device on the same path: the first one has it alone.
     moze_io_device other;
-    DevInit(&other, kDevicePath);
+    DevInit(&other, &moze::kDeviceFileMethod);
     ASSERT_EQ(moze::device_set_uri(&other, ("moze:/dev/bus/LPT/" + path).c_str()), 0);
     EXPECT_GT(DEV_OPEN(&other), 0);
     EXPECT_FALSE(other.opened);
@@ -188,7 +187,7 @@ TEST_F(Device, SecondOpenIsRefusedAndKeepsTheFile) {
 }
 
 TEST_F(Device, OpeningAMissingPathGivesTheSystemCode) {
-    make(kDevicePath, false, dir_.path("missing"));
+    make(&moze::kDeviceFileMethod, dir_.path("missing"));
     EXPECT_EQ(DEV_OPEN(&dev_), 2);  // ENOENT and ERROR_FILE_NOT_FOUND alike
     EXPECT_FALSE(dev_.opened);
 }
@@ -234,7 +233,7 @@ TEST_F(Device, WritesGoOutInChunks) {
         moze::device_calls().file_write = record_write;
         moze::device_calls().request_write = record_request_write;
         g_sizes.clear();
-        open_on(kDeviceUsb, c.overlapped, existing_file("chunks"));
+        open_on(c.overlapped ? &moze::kUsbMethod : &moze::kDeviceFileMethod, existing_file("chunks"));
         dev_.send_chunk = c.send_chunk;
         int written = -1;
         EXPECT_EQ(DevWrite(&dev_, data.data(), 0, c.count, &written), 0);
@@ -263,7 +262,7 @@ int failing_write(moze::os::FileHandle, const void *, std::uint32_t, std::uint32
 TEST_F(Device, AStalledWriteEndsWithMinus322AndTheCountSoFar) {
     SavedCalls saved;
     moze::device_calls().file_write = stingy_write;
-    open_on(kDevicePath, false, existing_file("stall"));
+    open_on(&moze::kDeviceFileMethod, existing_file("stall"));
     set_timeouts(10, 5, 2000, 0, 150);
     g_taken = 0;
     const std::vector<unsigned char> data = pattern(1000);
@@ -286,7 +285,7 @@ TEST_F(Device, AStalledWriteEndsWithMinus322AndTheCountSoFar) {
 TEST_F(Device, SynchronousWriteToAStoppedReaderTimesOut) {
     moze::test::FarEnd far;
     ASSERT_TRUE(far.ok());
-    open_on(kDevicePath, false, far.path());
+    open_on(&moze::kDeviceFileMethod, far.path());
     set_timeouts(10, 5, 2000, 0, 300);
     const std::vector<unsigned char> data = pattern(400000);
     int written = -1;
@@ -306,7 +305,7 @@ TEST_F(Device, SynchronousWriteToAStoppedReaderTimesOut) {
 TEST_F(Device, OverlappedWriteToAStoppedReaderIsCancelled) {
     moze::test::FarEnd far;
     ASSERT_TRUE(far.ok());
-    open_on(kDeviceUsb, true, far.path());
+    open_on(&moze::kUsbMethod, far.path());
     set_timeouts(10, 5, 2000, 0, 300);
     const std::vector<unsigned char> data = pattern(400000);
     int written = -1;
@@ -328,7 +327,7 @@ TEST_F(Device, KillEndsARunningWriteWithZeroAndTheCountSoFar) {
         SCOPED_TRACE(overlapped ? "overlapped" : "synchronous");
         moze::test::FarEnd far;
         ASSERT_TRUE(far.ok());
-        open_on(kDeviceUsb, overlapped, far.path());
+        open_on(overlapped ? &moze::kUsbMethod : &moze::kDeviceFileMethod, far.path());
         far.start_reading(2048, 10);
         const std::vector<unsigned char> data = pattern(400000);
         int written = -1;
@@ -376,7 +375,7 @@ TEST_F(Device, KillEndsAWriteThatNobodyReads) {
         SCOPED_TRACE(overlapped ? "overlapped" : "synchronous");
         moze::test::FarEnd far;
         ASSERT_TRUE(far.ok());
-        open_on(kDeviceUsb, overlapped, far.path());
+        open_on(overlapped ? &moze::kUsbMethod : &moze::kDeviceFileMethod, far.path());
         set_timeouts(10, 5, 2000, 0, 20000);
         const std::vector<unsigned char> data = pattern(400000);
         int written = -1;
@@ -395,7 +394,7 @@ TEST_F(Device, KillEndsAWriteThatNobodyReads) {
 }
 
 TEST_F(Device, PollingReadEndsWithMinus332NearItsLimit) {
-    open_on(kDevicePath, false, existing_file("empty"));
+    open_on(&moze::kDeviceFileMethod, existing_file("empty"));
     set_timeouts(10, 0, 300, 10, 2000);
     unsigned char buffer[4];
     std::memset(buffer, 0x11, sizeof buffer);
@@ -429,7 +428,7 @@ TEST_F(Device, PollingReadTakesNoDataErrorsForNoData) {
     SavedCalls saved;
     ASSERT_TRUE(moze::os::file_error_is_no_data(moze::test::no_data_error_code()));
     ASSERT_FALSE(moze::os::file_error_is_no_data(kFault));
-    open_on(kDevicePath, false, existing_file("f"));
+    open_on(&moze::kDeviceFileMethod, existing_file("f"));
     set_timeouts(10, 0, 250, 10, 2000);
     unsigned char buffer[4];
     int got = -1;
@@ -449,7 +448,7 @@ TEST_F(Device, PollingReadTakesNoDataErrorsForNoData) {
 TEST_F(Device, PollingReadPutsLateBytesInPlace) {
     moze::test::FarEnd far;
     ASSERT_TRUE(far.ok());
-    open_on(kDevicePath, false, far.path());
+    open_on(&moze::kDeviceFileMethod, far.path());
     set_timeouts(10, 0, 2000, 10, 2000);
     unsigned char buffer[6];
     std::memset(buffer, '.', sizeof buffer);
@@ -474,7 +473,7 @@ TEST_F(Device, PollingReadPutsLateBytesInPlace) {
 TEST_F(Device, DevicePathOnATerminalThatAnswers) {
     moze_test::SerialPair pair;
     ASSERT_TRUE(pair.make()) << pair.why();
-    open_on(kDevicePath, false, pair.device());
+    open_on(&moze::kDeviceFileMethod, pair.device());
     set_timeouts(10, 0, 1000, 10, 2000);
     const unsigned char query[] = {0x1B, '!', '?'};
     int written = -1;
@@ -506,7 +505,7 @@ TEST_F(Device, DevicePathOnATerminalThatAnswers) {
 #endif
 
 TEST_F(Device, ReadExistFillsOnlyTheRoomAfterTheOffset) {
-    open_on(kDevicePath, false, existing_file("data", "hello world"));
+    open_on(&moze::kDeviceFileMethod, existing_file("data", "hello world"));
     unsigned char buffer[16];
     std::memset(buffer, '.', sizeof buffer);
     int got = -1;
@@ -527,7 +526,7 @@ TEST_F(Device, ReadExistFillsOnlyTheRoomAfterTheOffset) {
 TEST_F(Device, OverlappedSmallReadsStoreNoMoreThanTheRoom) {
     moze::test::FarEnd far;
     ASSERT_TRUE(far.ok());
-    open_on(kDeviceUsb, true, far.path());
+    open_on(&moze::kUsbMethod, far.path());
     set_timeouts(10, 0, 500, 10, 2000);
     unsigned char buffer[4] = {'.', '.', '.', '.'};
     int got = -1;
@@ -554,7 +553,7 @@ TEST_F(Device, OverlappedSmallReadsStoreNoMoreThanTheRoom) {
 TEST_F(Device, OverlappedReadsTimeOut) {
     moze::test::FarEnd far;
     ASSERT_TRUE(far.ok());
-    open_on(kDeviceUsb, true, far.path());
+    open_on(&moze::kUsbMethod, far.path());
     set_timeouts(10, 0, 300, 10, 2000);
     unsigned char buffer[8];
     int got = -1;
@@ -576,7 +575,7 @@ TEST_F(Device, OverlappedReadsTimeOut) {
 TEST_F(Device, OverlappedReadGathersBytesThatComeInPieces) {
     moze::test::FarEnd far;
     ASSERT_TRUE(far.ok());
-    open_on(kDeviceUsb, true, far.path());
+    open_on(&moze::kUsbMethod, far.path());
     set_timeouts(400, 0, 1000, 10, 2000);
     std::thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -598,7 +597,7 @@ TEST_F(Device, OverlappedReadGathersBytesThatComeInPieces) {
 TEST_F(Device, KillCancelsAPendingOverlappedRead) {
     moze::test::FarEnd far;
     ASSERT_TRUE(far.ok());
-    open_on(kDeviceUsb, true, far.path());
+    open_on(&moze::kUsbMethod, far.path());
     set_timeouts(10, 0, 20000, 10, 2000);
     std::vector<unsigned char> room(300);
     int got = -1;

@@ -99,8 +99,7 @@ TEST_F(SerialBackend, RecordAndFreshState) {
     EXPECT_EQ(backend_->readexist, &moze::SerialReadExist);
     EXPECT_EQ(backend_->control, device.control);
     moze_io_serial *s = serial();
-    EXPECT_EQ(s->device.kind, kDeviceSerial);
-    EXPECT_FALSE(s->device.overlapped);
+    EXPECT_EQ(s->device.method, &moze::kSerialLineMethod);
     EXPECT_FALSE(s->device.uri_set);
     EXPECT_EQ(s->auto_write_timeout, 1);
     EXPECT_EQ(s->device.send_chunk, 4096);

@@ -184,6 +184,23 @@ int socket_recv(Socket s, unsigned char *data, int length, int *count) {
     return 0;
 }
 
+int socket_recv_now(Socket s, unsigned char *data, int length, int *count, bool *would_block) {
+    *count = 0;
+    *would_block = false;
+    if (s == kNoSocket) return EBADF;
+    ssize_t n;
+    do {
+        n = recv(fd_of(s), data, static_cast<size_t>(length), MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        *would_block = true;
+        return 0;
+    }
+    *count = static_cast<int>(n);
+    return 0;
+}
+
 int socket_peek(Socket s, int *count) {
     unsigned char byte = 0;
     ssize_t n;

@@ -175,6 +175,24 @@ int socket_recv(Socket s, unsigned char *data, int length, int *count) {
     return 0;
 }
 
+int socket_recv_now(Socket s, unsigned char *data, int length, int *count, bool *would_block) {
+    *count = 0;
+    *would_block = false;
+    if (s == kNoSocket) return WSAENOTSOCK;
+    // As for the send: non-blocking for this one call.
+    if (int rc = socket_set_nonblocking(s, true)) return rc;
+    const int n = recv(sock_of(s), reinterpret_cast<char *>(data), length, 0);
+    const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
+    socket_set_nonblocking(s, false);
+    if (n == SOCKET_ERROR) {
+        if (error != WSAEWOULDBLOCK) return error;
+        *would_block = true;
+        return 0;
+    }
+    *count = n;
+    return 0;
+}
+
 int socket_peek(Socket s, int *count) {
     char byte = 0;
     const int n = recv(sock_of(s), &byte, 1, MSG_PEEK);
