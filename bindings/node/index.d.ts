@@ -30,6 +30,8 @@ export class MozeError extends Error {
   readonly transferred?: number;
   /** The status byte a wait for the printer last saw. */
   readonly status?: number;
+  /** What the call was given or tried, such as the field of a refused setting. */
+  readonly detail?: string;
 }
 export class HandleError extends MozeError {}
 export class ArgumentError extends MozeError {}
@@ -148,3 +150,5 @@ export function libraryCandidates(explicit?: string, options?: {
 export function version(): number;
 export function listUsb(size?: number): string[];
 export function setTraceFile(path: string | null): void;
+/** The library's verdict on a setting, without opening it: the code it gets and why, or what it opens. */
+export function settingReason(setting: string): { code: number; reason: string };

@@ -37,12 +37,13 @@ function errorMessage(code, lang = language) {
  * A nonzero result code: `code`, the C `function` that returned it and the
  * library's `text` for it. Reads that stopped short put what came in `data`,
  * writes the count sent in `transferred`, waits for the printer the status
- * byte it last gave in `status`.
+ * byte it last gave in `status`; `detail` says what the call was given or
+ * tried, such as the field of a refused setting.
  */
 class MozeError extends Error {
-  constructor(code, fn, {text, data, transferred, status} = {}) {
+  constructor(code, fn, {text, data, transferred, status, detail} = {}) {
     const message = text === undefined ? errorMessage(code) : text;
-    super(`${fn} returned ${code}: ${message.split('\n').join(' ')}`);
+    super(`${fn} returned ${code}: ${message.split('\n').join(' ')}${detail ? ` (${detail})` : ''}`);
     this.name = new.target.name;
     this.code = code;
     this.function = fn;
@@ -50,6 +51,7 @@ class MozeError extends Error {
     if (data !== undefined) this.data = data;
     if (transferred !== undefined) this.transferred = transferred;
     if (status !== undefined) this.status = status;
+    if (detail) this.detail = detail;
   }
 }
 
@@ -58,6 +60,18 @@ function statusText(status, lang = language) {
   const buffer = Buffer.alloc(256);
   check(native.fn('FormatStatus')(status, lang, buffer, buffer.length), 'FormatStatus');
   return decoderFor(0, lang).decode(untilNul(buffer));   // the library's own words
+}
+
+/**
+ * The library's verdict on a setting string or URI (bytes, NUL-terminated)
+ * without opening it: {code, reason} with the port creator's code (0 when it
+ * takes the setting) and one line naming the refused field and what it must
+ * be, or what the port opens (moze_io_setting_reason).
+ */
+function settingReasonOf(setting) {
+  const buffer = Buffer.alloc(512);
+  const code = native.fn('moze_io_setting_reason')(setting, buffer, 0, buffer.length);
+  return {code, reason: decoderFor(1, Language.ENGLISH).decode(untilNul(buffer))};
 }
 
 /** The printer or port handle is null, destroyed or not one of the library's. */
@@ -94,6 +108,14 @@ function errorClass(code) {
   return FAMILIES.get(code) || MozeError;
 }
 
+/** check() for a call given a port setting: the error says which field was refused, or what the port tried. */
+function checkSetting(code, fn, setting) {
+  if (code !== 0) {
+    const handleCodes = [ResultCode.INVALID_HANDLE, ResultCode.IO_HANDLE];
+    check(code, fn, {detail: handleCodes.includes(code) ? undefined : settingReasonOf(setting).reason});
+  }
+}
+
 /** Throws the matching error for a nonzero code. */
 function check(code, fn, details) {
   if (code !== 0) {
@@ -104,5 +126,5 @@ function check(code, fn, details) {
 
 module.exports = {
   MozeError, HandleError, ArgumentError, PortNotOpenError, PortTimeoutError, ConnectionFailedError,
-  errorMessage, statusText, errorClass, check, setMessageLanguage, messageLanguage,
+  errorMessage, statusText, settingReasonOf, errorClass, check, checkSetting, setMessageLanguage, messageLanguage,
 };

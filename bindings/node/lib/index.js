@@ -20,6 +20,11 @@ function listUsb(size = 4096) {
   return untilNul(buffer).toString('latin1').split('\n').filter(Boolean);
 }
 
+/** The library's verdict on a setting without opening it: {code, reason} (moze_io_setting_reason). */
+function settingReason(setting) {
+  return errors.settingReasonOf(cPath(setting, 'setting'));
+}
+
 /** Appends a trace of every port operation to `path`; null turns it off. */
 function setTraceFile(path) {
   errors.check(native.fn('moze_io_set_trace_file')(path === null ? null : cPath(path)), 'moze_io_set_trace_file');
@@ -46,4 +51,5 @@ module.exports = {
   version,
   listUsb,
   setTraceFile,
+  settingReason,
 };

@@ -2,7 +2,7 @@
 // The port object of the port I/O library (moze_io_*).
 const native = require('./native');
 const {URI_SIZE} = require('./constants');
-const {check} = require('./errors');
+const {check, checkSetting} = require('./errors');
 const {NativeHandle} = require('./handle');
 const {cPath, untilNul} = require('./text');
 
@@ -26,7 +26,8 @@ class Port extends NativeHandle {
   constructor(what) {
     const out = [null];
     if (typeof what === 'string') {
-      check(native.fn('moze_io_port_creator')(out, cPath(what, 'setting')), 'moze_io_port_creator');
+      const setting = cPath(what, 'setting');
+      checkSetting(native.fn('moze_io_port_creator')(out, setting), 'moze_io_port_creator', setting);
     } else if (what && Number.isInteger(what.type)) {
       check(native.fn('moze_io_port_creator2')(out, what.type), 'moze_io_port_creator2');
     } else {

@@ -5,7 +5,7 @@ const os = require('os');
 const path = require('path');
 const native = require('./native');
 const {BarcodeType, QrLevel, QrMask, Rotation, SN_SIZE} = require('./constants');
-const {check, errorClass} = require('./errors');
+const {check, checkSetting, errorClass} = require('./errors');
 const {NativeHandle} = require('./handle');
 const {encoder, cText, cPath, untilNul} = require('./text');
 
@@ -61,11 +61,13 @@ class Printer extends NativeHandle {
 
   /** Opens the port of a setting string or port URI ("NET,192.168.1.100", "FILE,label.prn"). */
   open(setting) {
-    this._call('PortOpen', cPath(setting, 'setting'));
+    const bytes = cPath(setting, 'setting');
+    checkSetting(this._code('PortOpen', bytes), 'PortOpen', bytes);
   }
 
-  openAsync(setting) {
-    return this._callAsync('PortOpen', cPath(setting, 'setting'));
+  async openAsync(setting) {
+    const bytes = cPath(setting, 'setting');
+    checkSetting(await this._codeAsync('PortOpen', bytes), 'PortOpen', bytes);
   }
 
   /** Opens the port that the installed printer queue `name` prints through. */

@@ -88,3 +88,26 @@ test('messages in either language', () => {
     mozelabel.setMessageLanguage(mozelabel.Language.ENGLISH);
   }
 });
+
+test('a refused setting names its field; a failed open says what it tried', async () => {
+  const cases = [
+    [() => new mozelabel.Printer('ML-310').open('NET,127.0.0.1,99999'), ResultCode.IO_SETTING,
+      "port (field 3) '99999' refused, a port is a decimal number from 1 to 65535"],
+    [() => new mozelabel.Port('COM1,9601'), ResultCode.BAUD_RATE,
+      "baud rate (field 2) '9601' refused, a baud rate is one of 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200"],
+    [async () => new mozelabel.Printer('ML-310').openAsync(`NET,127.0.0.1,${await closedPort()}`),
+      os.constants.errno.ECONNREFUSED, /^address 127\.0\.0\.1, port \d+$/],
+  ];
+  for (const [cause, code, detail] of cases) {
+    await assert.rejects(async () => cause(), (e) => {
+      assert.strictEqual(e.code, code);
+      if (typeof detail === 'string') assert.strictEqual(e.detail, detail);
+      else assert.match(e.detail, detail);
+      assert.ok(e.message.endsWith(` (${e.detail})`), e.message);
+      return true;
+    });
+  }
+  assert.deepStrictEqual(mozelabel.settingReason('FILE,out.prn'), {code: 0, reason: 'file out.prn'});
+  assert.strictEqual(mozelabel.settingReason('NET,127.0.0.1,9100,x').reason,
+    "address 127.0.0.1, port 9100; field 4 'x' is not used, a network setting reads fields 1 to 3");
+});

@@ -14,14 +14,26 @@ public class MozeException extends RuntimeException {
     private final String function;
     private final String text;
     private final transient byte[] data;
+    private final String detail;
     private Integer status;
 
     public MozeException(int code, String function, String text, byte[] data) {
-        super(function + " returned " + code + ": " + text.replace('\n', ' '));
+        this(code, function, text, data, null);
+    }
+
+    public MozeException(int code, String function, String text, byte[] data, String detail) {
+        super(function + " returned " + code + ": " + text.replace('\n', ' ')
+                + (detail == null || detail.isEmpty() ? "" : " (" + detail + ")"));
         this.code = code;
         this.function = function;
         this.text = text;
         this.data = data;
+        this.detail = detail == null || detail.isEmpty() ? null : detail;
+    }
+
+    /** What the call was given or tried, such as the field of a refused setting; null when nothing is said. */
+    public String getDetail() {
+        return detail;
     }
 
     /** The status byte a wait for the printer last saw, or null for other calls. */
@@ -70,39 +82,52 @@ public class MozeException extends RuntimeException {
         }
     }
 
-    /** The exception of a code's family. */
+    /** check() for a call given a port setting: the exception says which field was refused, or what was tried. */
+    static void checkSetting(int code, String function, byte[] setting) {
+        if (code != 0) {
+            boolean handle = code == Constants.ResultCode.INVALID_HANDLE.value
+                    || code == Constants.ResultCode.IO_HANDLE.value;
+            throw of(code, function, Mozelabel.errorMessage(code), null, handle ? null : Mozelabel.reasonOf(setting));
+        }
+    }
+
     static MozeException of(int code, String function, String text, byte[] data) {
+        return of(code, function, text, data, null);
+    }
+
+    /** The exception of a code's family. */
+    static MozeException of(int code, String function, String text, byte[] data, String detail) {
         Constants.ResultCode named = Constants.ResultCode.of(code);
         if (named != null) {
             switch (named) {
                 case INVALID_HANDLE:
                 case IO_HANDLE:
-                    return new Handle(code, function, text, data);
+                    return new Handle(code, function, text, data, detail);
                 case PARAMETER:
-                    return new Argument(code, function, text, data);
+                    return new Argument(code, function, text, data, detail);
                 case NOT_OPEN:
-                    return new PortNotOpen(code, function, text, data);
+                    return new PortNotOpen(code, function, text, data, detail);
                 case WRITE_TIMEOUT:
                 case READ_TIMEOUT:
-                    return new PortTimeout(code, function, text, data);
+                    return new PortTimeout(code, function, text, data, detail);
                 case OPEN_FAILED:
                 case NET_CONNECT:
                 case NET_HOST_NOT_FOUND:
-                    return new ConnectionFailed(code, function, text, data);
+                    return new ConnectionFailed(code, function, text, data, detail);
                 default:
-                    return new MozeException(code, function, text, data);
+                    return new MozeException(code, function, text, data, detail);
             }
         }
-        return SystemCodes.CONNECTION.contains(code) ? new ConnectionFailed(code, function, text, data)
-                : new MozeException(code, function, text, data);
+        return SystemCodes.CONNECTION.contains(code) ? new ConnectionFailed(code, function, text, data, detail)
+                : new MozeException(code, function, text, data, detail);
     }
 
     /** The printer or port handle is null, destroyed or not one of the library's. */
     public static class Handle extends MozeException {
         private static final long serialVersionUID = 1L;
 
-        Handle(int code, String function, String text, byte[] data) {
-            super(code, function, text, data);
+        Handle(int code, String function, String text, byte[] data, String detail) {
+            super(code, function, text, data, detail);
         }
     }
 
@@ -110,8 +135,8 @@ public class MozeException extends RuntimeException {
     public static class Argument extends MozeException {
         private static final long serialVersionUID = 1L;
 
-        Argument(int code, String function, String text, byte[] data) {
-            super(code, function, text, data);
+        Argument(int code, String function, String text, byte[] data, String detail) {
+            super(code, function, text, data, detail);
         }
     }
 
@@ -119,8 +144,8 @@ public class MozeException extends RuntimeException {
     public static class PortNotOpen extends MozeException {
         private static final long serialVersionUID = 1L;
 
-        PortNotOpen(int code, String function, String text, byte[] data) {
-            super(code, function, text, data);
+        PortNotOpen(int code, String function, String text, byte[] data, String detail) {
+            super(code, function, text, data, detail);
         }
     }
 
@@ -128,8 +153,8 @@ public class MozeException extends RuntimeException {
     public static class PortTimeout extends MozeException {
         private static final long serialVersionUID = 1L;
 
-        PortTimeout(int code, String function, String text, byte[] data) {
-            super(code, function, text, data);
+        PortTimeout(int code, String function, String text, byte[] data, String detail) {
+            super(code, function, text, data, detail);
         }
     }
 
@@ -137,8 +162,8 @@ public class MozeException extends RuntimeException {
     public static class ConnectionFailed extends MozeException {
         private static final long serialVersionUID = 1L;
 
-        ConnectionFailed(int code, String function, String text, byte[] data) {
-            super(code, function, text, data);
+        ConnectionFailed(int code, String function, String text, byte[] data, String detail) {
+            super(code, function, text, data, detail);
         }
     }
 }

@@ -126,6 +126,25 @@ public final class Mozelabel {
         return out;
     }
 
+    /**
+     * The library's verdict on a setting string or URI, without opening it:
+     * what the port opens ("address 10.0.0.5, port 9100"). A refused setting
+     * throws, its exception's detail naming the field and what it must be.
+     */
+    public static String settingReason(String setting) {
+        byte[] bytes = Text.path(setting);
+        MozeException.checkSetting(library().moze_io_setting_reason(bytes, new byte[1], 0, 1), "moze_io_setting_reason",
+                bytes);
+        return reasonOf(bytes);
+    }
+
+    /** The line moze_io_setting_reason writes for a setting (bytes, NUL-terminated). */
+    static String reasonOf(byte[] setting) {
+        byte[] buffer = new byte[512];
+        library().moze_io_setting_reason(setting, buffer, 0, buffer.length);
+        return Text.decode(buffer, Text.SYSTEM);
+    }
+
     /** Appends a trace of every port operation to a file; null turns it off. */
     public static void setTraceFile(String path) {
         MozeException.check(library().moze_io_set_trace_file(path == null ? null : Text.path(path)),

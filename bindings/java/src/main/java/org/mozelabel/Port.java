@@ -31,7 +31,8 @@ public class Port extends NativeHandle {
 
     private static Pointer create(byte[] setting) {
         PointerByReference out = new PointerByReference();
-        MozeException.check(Mozelabel.library().moze_io_port_creator(out, setting), "moze_io_port_creator");
+        MozeException.checkSetting(Mozelabel.library().moze_io_port_creator(out, setting), "moze_io_port_creator",
+                setting);
         return out.getValue();
     }
 

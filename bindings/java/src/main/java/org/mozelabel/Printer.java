@@ -56,7 +56,7 @@ public class Printer extends NativeHandle {
     /** Opens the port of a setting string or port URI ("NET,192.168.1.100", "FILE,label.prn"). */
     public void open(String setting) {
         byte[] s = Text.path(setting);
-        run("PortOpen", h -> lib.PortOpen(h, s));
+        MozeException.checkSetting(code(h -> lib.PortOpen(h, s)), "PortOpen", s);
     }
 
     /** Opens the port that the installed printer queue prints through. */

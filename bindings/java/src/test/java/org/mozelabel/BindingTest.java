@@ -118,7 +118,8 @@ class BindingTest {
             assertEquals(Constants.ResultCode.of(e.getCode()), e.getResultCode());
             assertEquals(c[3], e.getFunction());
             assertTrue(e.getText().startsWith((String) c[4]), e.getText());
-            assertEquals(c[3] + " returned " + c[2] + ": " + e.getText().replace('\n', ' '), e.getMessage());
+            assertEquals(c[3] + " returned " + c[2] + ": " + e.getText().replace('\n', ' ')
+                    + (e.getDetail() == null ? "" : " (" + e.getDetail() + ")"), e.getMessage());
         }
         assertEquals("IO错误：端口未打开。\n请先打开端口！",
                 Mozelabel.errorMessage(-309, Constants.Language.CHINESE.value));
@@ -262,5 +263,34 @@ class BindingTest {
             assertTrue(System.nanoTime() - started >= 350_000_000L);
         }
         assertEquals("就绪", Mozelabel.statusText(0, Constants.Language.CHINESE));
+    }
+
+    @Test
+    void aRefusedSettingNamesItsFieldAndAFailedOpenWhatItTried() throws Exception {
+        MozeException e = thrown(() -> {
+            try (Printer p = new Printer("ML-310")) {
+                p.open("NET,127.0.0.1,99999");
+            }
+        });
+        assertEquals(Constants.ResultCode.IO_SETTING, e.getResultCode());
+        assertEquals("port (field 3) '99999' refused, a port is a decimal number from 1 to 65535", e.getDetail());
+        e = thrown(() -> new Port("COM1,9601"));
+        assertEquals(Constants.ResultCode.BAUD_RATE, e.getResultCode());
+        assertTrue(e.getDetail().startsWith("baud rate (field 2) '9601' refused"), e.getDetail());
+        int port = closedLoopbackPort();
+        e = thrown(() -> {
+            try (Printer p = new Printer("ML-310")) {
+                p.open("NET,127.0.0.1," + port);
+            }
+        });
+        assertEquals("address 127.0.0.1, port " + port, e.getDetail());
+        assertEquals("file out.prn", Mozelabel.settingReason("FILE,out.prn"));
+        e = thrown(() -> Mozelabel.settingReason("NET,127.0.0.1,0"));
+        assertEquals(Constants.ResultCode.IO_SETTING, e.getResultCode());
+        assertTrue(e.getDetail().startsWith("port (field 3) '0' refused"), e.getDetail());
+        try (Printer p = new Printer("ML-310")) {
+            p.close();
+            assertEquals(null, thrown(() -> p.open("FILE,x.prn")).getDetail());   // a closed handle: nothing tried
+        }
     }
 }
