@@ -1,15 +1,3 @@
-# Stops with what to install, or which option turns the part off.
-function(moze_require_dependency found what debian_package option)
-  if(NOT ${found})
-    if(option)
-      set(off " or configure with -D${option}=OFF")
-    else()
-      set(off "")
-    endif()
-    message(FATAL_ERROR "mozelabel needs ${what}: install it (Debian: apt-get install ${debian_package})${off}.")
-  endif()
-endfunction()
-
 # System libraries the platform layer needs, per OS.
 if(WIN32)
   set(MOZE_PLATFORM_LIBS "")
