@@ -210,6 +210,48 @@ TEST(VprinterTool, ServeAndRenderCheckEverythingBeforeReady) {
     EXPECT_TRUE(std::filesystem::is_empty(ro));
 }
 
+// Without its fonts a label would lose every line of text: each printer
+// verb refuses before "ready" or the first label, naming the file and its
+// package. The font folders are hidden in a mount namespace of their own,
+// which needs root.
+TEST(VprinterTool, PrinterVerbsRefuseWithoutTheirFonts) {
+    ASSERT_FALSE(cli().empty());
+    if (geteuid() != 0) GTEST_SKIP() << "hiding the system's fonts needs root";
+    ScratchDir dir;
+    const std::string job = dir.path() + "/job.prn", empty = dir.path() + "/empty";
+    write_file(job, kJob);
+    std::filesystem::create_directory(empty);
+    struct Case {
+        const char *hidden;
+        const char *file;
+        const char *package;
+    } hidden[] = {
+        {moze_vp::kFontDir, "/DejaVuSansMono.ttf", "fonts-dejavu-core"},
+        {"/usr/share/fonts/truetype/wqy", "/wqy-microhei.ttc", "fonts-wqy-microhei"},
+    };
+    const std::string verbs[] = {
+        "demo --out '" + dir.path() + "/demo'",
+        "render '" + job + "' --out '" + dir.path() + "/render'",
+        "serve --listen 127.0.0.1:0 --out '" + dir.path() + "/serve'",
+    };
+    for (const Case &h : hidden) {
+        for (const std::string &verb : verbs) {
+            SCOPED_TRACE(std::string(h.hidden) + ": " + verb);
+            const Outcome r = run_line("unshare -m sh -c \"mount --bind '" + empty + "' '" + h.hidden + "' && " +
+                                       cli() + " " + verb + "\"");
+            EXPECT_EQ(r.status, 1) << r.out;
+            const std::string path = std::string(h.hidden) + h.file;
+            EXPECT_NE(r.out.find("font file " + path + " is missing (Debian: apt-get install " + h.package + ")"),
+                      std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("ready:"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("label: "), std::string::npos) << r.out;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/demo/label-000001.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/render/label-000001.png"));
+    }
+}
+
 TEST(VprinterTool, SendChecksItsFileBeforeConnectingAndCountsBytes) {
     ASSERT_FALSE(cli().empty());
     ScratchDir dir;

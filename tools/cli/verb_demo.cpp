@@ -71,8 +71,13 @@ int print_sample(Printer *p, const Layout &l) {
          }},
         {"font 3", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(300), l.d(22), 3, 0, 1, 1, "Lot 2026-12"); }},
         {"block", [](Printer *h, const Layout &l) {
-             return KVAD_Block(h, l.d(300), l.d(54), l.d(236), l.d(60), 1, 0, 1, 1, l.d(4), 2,
+             return KVAD_Block(h, l.d(300), l.d(54), l.d(236), l.d(36), 1, 0, 1, 1, l.d(4), 2,
                                "A text block wraps inside its box, centred line by line.");
+         }},
+        // Characters the DejaVu fonts lack come from the fallback font.
+        {"code page", [](Printer *h, const Layout &) { return KVAD_SetCodePage(h, 65001); }},
+        {"Chinese", [](Printer *h, const Layout &l) {
+             return KVAD_Text(h, l.d(300), l.d(96), 2, 0, 1, 1, "\u4e2d\u6587\uff1a\u6807\u7b7e\u6253\u5370\u673a");
          }},
         {"Code 128", [](Printer *h, const Layout &l) {
              return KVAD_BarCode(h, l.d(24), l.d(124), 0, l.d(70), 1, 0, l.d(2), l.d(2), "MOZE-0001");
@@ -110,9 +115,10 @@ void help_demo() {
     std::printf(
         "usage: mozelabel demo [--out DIR] [--dpi N | --model NAME]\n\n"
         "Starts the virtual printer on a free loopback port, prints a sample\n"
-        "label to it through the library (text in several fonts, a text block,\n"
-        "Code 128, EAN-13, QR code, PDF417, boxes, a picture), reads the\n"
-        "status byte and the serial number, and says where the label's PNG is.\n\n"
+        "label to it through the library (text in several fonts, a line of\n"
+        "Chinese, a text block, Code 128, EAN-13, QR code, PDF417, boxes, a\n"
+        "picture), reads the status byte and the serial number, and says\n"
+        "where the label's PNG is.\n\n"
         "  --out DIR       output folder (default ./labels)\n"
         "  --dpi N         resolution, %ld to %ld dots per inch (default 203)\n"
         "  --model NAME    print as this model, at its resolution (ML-2100: 406 dpi)\n",

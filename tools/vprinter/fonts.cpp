@@ -33,20 +33,27 @@ constexpr int64_t kMaxPoints = 500;
 
 Fonts::Fonts(const std::string &dir, const std::string &fallback) : dir_(dir) {
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return;
-    library_ = library;
-    for (auto [face, file] : {std::pair<Face **, const char *>{&mono_, "DejaVuSansMono.ttf"},
-                              {&serif_, "DejaVuSerif.ttf"}}) {
-        FT_Face f = nullptr;
-        if (FT_New_Face(library, (dir + "/" + file).c_str(), 0, &f) == 0) {
-            *face = new Face;
-            (*face)->face = f;
-        }
+    if (FT_Init_FreeType(&library) != 0) {
+        missing_ = "FreeType cannot start";
+        return;
     }
-    FT_Face f = nullptr;
-    if (!fallback.empty() && FT_New_Face(library, fallback.c_str(), 0, &f) == 0) {
-        fallback_ = new Face;
-        fallback_->face = f;
+    library_ = library;
+    struct File {
+        Face **face;
+        std::string path;
+        const char *package;
+    };
+    const File files[] = {{&mono_, dir + "/DejaVuSansMono.ttf", "fonts-dejavu-core"},
+                          {&serif_, dir + "/DejaVuSerif.ttf", "fonts-dejavu-core"},
+                          {&fallback_, fallback, "fonts-wqy-microhei"}};
+    for (const File &file : files) {
+        FT_Face f = nullptr;
+        if (FT_New_Face(library, file.path.c_str(), 0, &f) == 0) {
+            *file.face = new Face;
+            (*file.face)->face = f;
+        } else if (missing_.empty()) {
+            missing_ = "font file " + file.path + " is missing (Debian: apt-get install " + file.package + ")";
+        }
     }
 }
 

@@ -29,6 +29,9 @@ struct TextStyle {
     double em_x = 0, em_y = 0; // character size handed to FreeType, dots
 };
 
+// Where the fonts are looked up: every font path of the virtual printer is
+// made here and in Fonts' constructor.
+constexpr char kFontDir[] = "/usr/share/fonts/truetype/dejavu";
 constexpr char kFallbackFont[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 // Code points that no font has, with how often each was asked for.
@@ -40,6 +43,10 @@ public:
     ~Fonts();
     Fonts(const Fonts &) = delete;
     Fonts &operator=(const Fonts &) = delete;
+
+    // Empty when every font file opened, else which did not and the Debian
+    // package that has it: a label drawn without them would lose its text.
+    const std::string &missing() const { return missing_; }
 
     // Resolves a font field and its multipliers at a resolution. On failure
     // `why` says what is wrong and false is returned.
@@ -66,6 +73,7 @@ private:
     Face *serif_ = nullptr;
     Face *fallback_ = nullptr;
     std::string dir_;
+    std::string missing_;
 };
 
 // Whether a character is drawn two cells wide in the cell fonts.

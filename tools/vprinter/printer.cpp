@@ -122,7 +122,9 @@ VirtualPrinter::VirtualPrinter(const Options &options) : impl_(new PrinterState(
     p.dir = std::filesystem::absolute(out, ec).lexically_normal().string();
     // Every failure is told in the system's own words, from the step that
     // failed: making the folder, opening it, or writing in it.
-    if (!std::filesystem::is_directory(out, ec) && !std::filesystem::create_directories(out, ec) && ec) {
+    if (!p.fonts.missing().empty()) {
+        p.error = p.fonts.missing();
+    } else if (!std::filesystem::is_directory(out, ec) && !std::filesystem::create_directories(out, ec) && ec) {
         p.error = "cannot make folder " + out + ": " + ec.message();
     } else if ((p.dir_fd = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
         p.error = "cannot use folder " + out + ": " + std::strerror(errno);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vprinter/canvas.h"
+#include "vprinter/fonts.h"
 #include "vprinter/symbols.h"
 
 namespace moze_vp {
@@ -19,7 +20,7 @@ struct Options {
     int status = 0;                      // the byte that answers ESC ! ?
     int print_ms = 0;                    // each printed label sets the PRINTING bit this long
     std::string serial = "VP00000001";   // at most kMaxSerial characters
-    std::string font_dir = "/usr/share/fonts/truetype/dejavu";
+    std::string font_dir = kFontDir;
     std::string fallback_font = kFallbackFont;  // for characters the DejaVu fonts lack
     int64_t max_images_per_print = 100;  // PRINT m,n writes at most this many files
     bool log_to_stderr = false;          // echo every log line
@@ -62,8 +63,8 @@ public:
     VirtualPrinter(const VirtualPrinter &) = delete;
     VirtualPrinter &operator=(const VirtualPrinter &) = delete;
 
-    // Empty when the printer can write its folder, else why not, in the
-    // system's words.
+    // Empty when the printer can write its folder and open its fonts, else
+    // why not, in the system's words.
     std::string error() const;
     std::string out_dir() const;
     // Logs the "ready" line, with `how` it takes its input; call it once
