@@ -17,9 +17,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/mozelabelConfigVersion.cm
 install(FILES ${PROJECT_BINARY_DIR}/mozelabelConfig.cmake ${PROJECT_BINARY_DIR}/mozelabelConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/mozelabel COMPONENT development)
 
-# A relocatable pkg-config file: the prefix is found from the file's own place.
-file(RELATIVE_PATH MOZE_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-string(REGEX REPLACE "/$" "" MOZE_PC_TO_PREFIX "${MOZE_PC_TO_PREFIX}")
+# A relocatable pkg-config file: the prefix is found from the file's own
+# place. Installed in /usr (a system package) it names /usr itself, so that
+# pkg-config knows -I/usr/include for the system's own folder.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(MOZE_PC_PREFIX /usr)
+else()
+  file(RELATIVE_PATH MOZE_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" MOZE_PC_TO_PREFIX "${MOZE_PC_TO_PREFIX}")
+  set(MOZE_PC_PREFIX "\${pcfiledir}/${MOZE_PC_TO_PREFIX}")
+endif()
 # A static library brings its dependencies along.
 set(MOZE_PC_CFLAGS "")
 set(MOZE_PC_REQUIRES_PRIVATE "")
@@ -61,3 +68,18 @@ if(MOZE_DEF_FILE)
 endif()
 
 install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # What Debian looks for beside the documents: the terms of every file
+  # installed, and a changelog in its own format (dated SOURCE_DATE_EPOCH
+  # when set, so that two builds of one release agree).
+  set(MOZE_PACKAGE_MAINTAINER "the mozelabel authors <mozelabel@example.org>" CACHE STRING
+    "Maintainer of the Debian package and its changelog: name <address>")
+  string(TIMESTAMP MOZE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/debian/changelog RESULT_VARIABLE moze_gzip_failed)
+  if(moze_gzip_failed)
+    message(FATAL_ERROR "gzip could not compress ${PROJECT_BINARY_DIR}/debian/changelog")
+  endif()
+  install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+endif()

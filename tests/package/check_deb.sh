@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package: its files against deb-contents.txt, its runtime
-# dependencies and udev steps, and an application built against it
-# unpacked (dpkg-deb -x), with pkg-config and with find_package.
+# The Debian package: lintian's errors, its files against
+# deb-contents.txt, its runtime dependencies and udev steps, its manual
+# page, and an application built against it unpacked (dpkg-deb -x), with
+# pkg-config and with find_package.
 # Arguments: the .deb, a work folder.
 set -euo pipefail
 deb=$(realpath "$1")
@@ -20,8 +21,15 @@ if ! diff -u "$work/expected" "$work/actual" >"$work/diff"; then
   grep '^[-+][^-+]' "$work/diff" || true
 fi
 
+# Any error lintian finds fails (so does a lintian that cannot run); its
+# warnings are shown.
+lintian_rc=0
+lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || lintian_rc=$?
+grep -v '^running with root privileges' "$work/lintian" || true
+[ "$lintian_rc" = 0 ] || fail "lintian reports errors (exit $lintian_rc)"
+
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libusb-1.0-0 libcups2 libpng16-16 libjpeg62-turbo; do
+for lib in libc6 libstdc++6 libusb-1.0-0 libcups2 libpng16-16 libjpeg62-turbo fonts-dejavu-core fonts-wqy-microhei; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb -e "$deb" "$work/control"
@@ -32,12 +40,21 @@ for script in postinst postrm; do
 done
 grep -q ldconfig "$work/control/triggers" 2>/dev/null || fail "no ldconfig trigger"
 
-# An application built against the unpacked package.
+# An application built against the unpacked package; its pkg-config file
+# names /usr, which the unpacked copy stands in for.
 dpkg-deb -x "$deb" "$work/root"
 libdir=$work/root/usr/lib/$multiarch
+grep -qx 'prefix=/usr' "$libdir/pkgconfig/mozelabel.pc" || fail "the pkg-config file does not name prefix=/usr"
+# The manual page holds every verb's help, as the tool gives it.
+for verb in $(env -u LD_LIBRARY_PATH LD_LIBRARY_PATH="$libdir" "$work/root/usr/bin/mozelabel" help | sed -n 's/^  \([a-z]*\) .*/\1/p'); do
+  usage=$(LD_LIBRARY_PATH="$libdir" "$work/root/usr/bin/mozelabel" help "$verb" | head -n 1)
+  zcat "$work/root/usr/share/man/man1/mozelabel.1.gz" | sed 's/\\-/-/g' | grep -qxF -- "$usage" \
+    || fail "the manual page lacks '$usage'"
+done
+file "$work/root/usr/bin/mozelabel" | grep -q ', stripped' || fail "the tool is not stripped"
 export LD_LIBRARY_PATH=$libdir
 cc -Wall -Werror -o "$work/pc-consumer" "$top/tests/install/consumer/main.c" \
-  $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs mozelabel)
+  $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --define-variable=prefix="$work/root/usr" --cflags --libs mozelabel)
 "$work/pc-consumer" >/dev/null || fail "the pkg-config build does not run"
 cmake -S "$top/tests/install/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$work/root/usr" >/dev/null
 cmake --build "$work/cmake" >/dev/null
