@@ -2,7 +2,9 @@
 """Builds a wheel of the package that carries a copy of the C library,
 offline, from a scratch copy of this folder:
 
-    make_wheel.py --library build/lib/libmozelabel.so.1 --out dist/
+    make_wheel.py --library build/release/lib/libmozelabel.so.1 --out dist/
+
+(build/release is the build scripts/demo makes; any build's lib/ will do.)
 
 The library lands in mozelabel/_lib/ (libmozelabel.so.1 on Linux), where
 the package looks before the system's. `cmake --install` runs this when the

@@ -76,3 +76,26 @@ def test_a_wheel_is_pure_unless_it_carries_the_library(tmp_path, library):
     out = subprocess.run([sys.executable, "-c", "import mozelabel; print(mozelabel.version(), mozelabel.library_path())"],
                          cwd=tmp_path, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     assert out.stdout.split() == ["1210", str(tmp_path / "site" / "mozelabel" / "_lib" / "libmozelabel.so.1")]
+
+
+def test_a_fresh_venv_installs_the_package_as_readme_says(tmp_path, library):
+    # python3 -m venv --system-site-packages venv
+    # venv/bin/pip install --no-build-isolation bindings/python
+    # with Debian's python3-venv, python3-setuptools and python3-wheel.
+    venv = tmp_path / "venv"
+    env = dict(os.environ)
+    env.pop("LD_PRELOAD", None)
+    made = subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(venv)], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    assert made.returncode == 0, made.stdout
+    env.update(PIP_DISABLE_PIP_VERSION_CHECK="1", PIP_NO_INDEX="1", PIP_ROOT_USER_ACTION="ignore")
+    installed = subprocess.run([str(venv / "bin" / "pip"), "install", "--no-build-isolation",
+                                str(source_copy(tmp_path))], cwd=tmp_path, env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    assert installed.returncode == 0, installed.stdout
+    env["MOZELABEL_LIBRARY"] = library
+    out = subprocess.run([str(venv / "bin" / "python"), "-c",
+                          "import mozelabel; print(mozelabel.__file__, mozelabel.version())"],
+                         cwd=tmp_path, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    (site,) = (venv / "lib").glob("python3*/site-packages")
+    assert out.stdout.split() == [str(site / "mozelabel" / "__init__.py"), "1210"], out.stdout
