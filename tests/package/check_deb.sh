@@ -15,7 +15,11 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-mul
   (cd "$top/include" && ls mozelabel/*.h | sed 's|^|/usr/include/|')
 } | sort >"$work/expected"
 # File and link names only (a link's target follows " -> ").
-dpkg-deb -c "$deb" | grep -v '^d' | sed -e 's/ -> .*//' -e 's/.* \.\//\//' | sort >"$work/actual"
+dpkg-deb -c "$deb" | grep -v '^d' | sed -e 's/ -> .*//' -e 's/.* \.\//\//' | sort >"$work/files"
+# The API reference's many pages are Doxygen's to name: its index stands for them.
+html=/usr/share/doc/mozelabel/html
+grep -qx "$html/index.html" "$work/files" || fail "no API reference ($html/index.html)"
+grep -v "^$html/" "$work/files" >"$work/actual" || true
 if ! diff -u "$work/expected" "$work/actual" >"$work/diff"; then
   fail "package contents differ from the list (- expected, + found):"
   grep '^[-+][^-+]' "$work/diff" || true
@@ -46,9 +50,10 @@ dpkg-deb -x "$deb" "$work/root"
 libdir=$work/root/usr/lib/$multiarch
 grep -qx 'prefix=/usr' "$libdir/pkgconfig/mozelabel.pc" || fail "the pkg-config file does not name prefix=/usr"
 # The manual page holds every verb's help, as the tool gives it.
-for verb in $(env -u LD_LIBRARY_PATH LD_LIBRARY_PATH="$libdir" "$work/root/usr/bin/mozelabel" help | sed -n 's/^  \([a-z]*\) .*/\1/p'); do
-  usage=$(LD_LIBRARY_PATH="$libdir" "$work/root/usr/bin/mozelabel" help "$verb" | head -n 1)
-  zcat "$work/root/usr/share/man/man1/mozelabel.1.gz" | sed 's/\\-/-/g' | grep -qxF -- "$usage" \
+zcat "$work/root/usr/share/man/man1/mozelabel.1.gz" | sed 's/\\-/-/g' >"$work/manpage"
+for verb in $(LD_LIBRARY_PATH="$libdir" "$work/root/usr/bin/mozelabel" help | sed -n 's/^  \([a-z]*\) .*/\1/p'); do
+  usage=$(LD_LIBRARY_PATH="$libdir" "$work/root/usr/bin/mozelabel" help "$verb" | sed -n 1p)
+  grep -qxF -- "$usage" "$work/manpage" \
     || fail "the manual page lacks '$usage'"
 done
 file "$work/root/usr/bin/mozelabel" | grep -q ', stripped' || fail "the tool is not stripped"

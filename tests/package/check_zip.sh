@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows SDK zip holds the files of zip-contents.txt, every public
-# header and the Node package's scripts, nothing else; each DLL, program
-# and import library is built for its folder's machine, and each .def
-# names exactly the declared functions.
+# header, the Node package's scripts and the API reference, nothing else;
+# each DLL, program and import library is built for its folder's machine,
+# and each .def names exactly the declared functions.
 # Arguments: the zip, a work folder.
 set -euo pipefail
 zip=$(realpath "$1")
@@ -18,8 +18,11 @@ version=$(for p in MAJOR MINOR PATCH; do sed -n "s/^#define MOZELABEL_VERSION_$p
   (cd "$top/bindings/node" && ls lib/*.js lib/*.d.ts | sed 's|^|node/|')
 } | sort >"$work/expected"
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/listed"
-sed -n "s|^$name/||p" "$work/listed" >"$work/actual"
-[ "$(wc -l <"$work/actual")" -eq "$(wc -l <"$work/listed")" ] || fail "files outside the folder $name/"
+sed -n "s|^$name/||p" "$work/listed" >"$work/in-folder"
+[ "$(wc -l <"$work/in-folder")" -eq "$(wc -l <"$work/listed")" ] || fail "files outside the folder $name/"
+# The API reference's many pages are Doxygen's to name: its index stands for them.
+grep -qx 'docs/html/index.html' "$work/in-folder" || fail "no API reference (docs/html/index.html)"
+grep -v '^docs/html/' "$work/in-folder" >"$work/actual" || true
 if ! diff -u "$work/expected" "$work/actual" >"$work/diff"; then
   fail "zip contents differ from the list (- expected, + found):"
   grep '^[-+][^-+]' "$work/diff" || true
