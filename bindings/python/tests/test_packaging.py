@@ -93,7 +93,8 @@ def test_a_fresh_venv_installs_the_package_as_readme_says(tmp_path, library):
                                 str(source_copy(tmp_path))], cwd=tmp_path, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     assert installed.returncode == 0, installed.stdout
-    env["MOZELABEL_LIBRARY"] = library
+    # The import loads the library, which (sanitized) needs its runtime first.
+    env = dict(os.environ, MOZELABEL_LIBRARY=library)
     out = subprocess.run([str(venv / "bin" / "python"), "-c",
                           "import mozelabel; print(mozelabel.__file__, mozelabel.version())"],
                          cwd=tmp_path, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
