@@ -47,6 +47,7 @@ Fonts::Fonts(const std::string &dir, const std::string &fallback) : dir_(dir) {
                           {&serif_, dir + "/DejaVuSerif.ttf", "fonts-dejavu-core"},
                           {&fallback_, fallback, "fonts-wqy-microhei"}};
     for (const File &file : files) {
+        if (file.path.empty()) continue;  // no fallback font asked for
         FT_Face f = nullptr;
         if (FT_New_Face(library, file.path.c_str(), 0, &f) == 0) {
             *file.face = new Face;
