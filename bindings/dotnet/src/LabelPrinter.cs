@@ -37,6 +37,15 @@ namespace Mozelabel
         /// <summary>The model name the printer was made for.</summary>
         public string Model { get; private set; }
 
+        /// <summary>The model names the library takes, as include/mozelabel/printer.h lists them.</summary>
+        public static readonly string[] Models = {
+            "ML-200", "ML-200E", "ML-240", "ML-310", "ML-460", "ML-470", "ML-2100", "ML-330HD", "MR-58", "MR-80",
+            "MLR-80", "MR-80L", "MB-80R", "MB-100L", "MM-300", "MM-300W", "unknown",
+        };
+
+        const string LineBreak = "holds a line break (CR or LF), which would end the printer's command line early: "
+                                 + "one Text() per line, or Block() to wrap";
+
         /// <summary>The encoding of string texts.</summary>
         public Encoding Encoding { get; set; }
 
@@ -53,7 +62,11 @@ namespace Mozelabel
             if (rc != 0)
             {
                 h.Dispose();
-                throw MozeException.For(rc, "PrinterCreator");
+                MozeException e = MozeException.For(rc, "PrinterCreator");
+                if (rc == (int)ResultCode.UnknownModel)
+                    throw new ArgumentException("unknown model '" + model + "'; the models are " + string.Join(", ", Models),
+                                                "model", e);
+                throw e;
             }
             handle = h;
             Model = model;
@@ -83,6 +96,16 @@ namespace Mozelabel
         static byte[] C(byte[] bytes, string what)
         {
             return CText.Terminate(bytes, what);
+        }
+
+        // A -1 for a content with a line break is the caller's argument: an
+        // ArgumentException that says why, with the library's code inside.
+        static void CheckContent(int code, string function, byte[] content)
+        {
+            if (code == (int)ResultCode.Parameter && content != null &&
+                (Array.IndexOf(content, (byte)'\n') >= 0 || Array.IndexOf(content, (byte)'\r') >= 0))
+                throw new ArgumentException("content " + LineBreak, "content", MozeException.For(code, function));
+            Check(code, function);
         }
 
         // -- port ---------------------------------------------------------
@@ -249,8 +272,8 @@ namespace Mozelabel
         public void Text(int x, int y, byte[] content, int font = 3, Rotation rotation = Rotation.R0,
                          int xMultiplier = 1, int yMultiplier = 1)
         {
-            Check(Native.KVAD_Text(Handle, x, y, font, (int)rotation, xMultiplier, yMultiplier, C(content, "content")),
-                  "KVAD_Text");
+            CheckContent(Native.KVAD_Text(Handle, x, y, font, (int)rotation, xMultiplier, yMultiplier, C(content, "content")),
+                         "KVAD_Text", content);
         }
 
         /// <summary>Text wrapped in a box; <paramref name="alignment"/> 0 or 1 left, 2 centre, 3 right.</summary>
@@ -267,8 +290,8 @@ namespace Mozelabel
                           Rotation rotation = Rotation.R0, int xMultiplier = 1, int yMultiplier = 1, int spacing = 0,
                           int alignment = 0)
         {
-            Check(Native.KVAD_Block(Handle, x, y, width, height, font, (int)rotation, xMultiplier, yMultiplier, spacing,
-                                    alignment, C(content, "content")), "KVAD_Block");
+            CheckContent(Native.KVAD_Block(Handle, x, y, width, height, font, (int)rotation, xMultiplier, yMultiplier,
+                                           spacing, alignment, C(content, "content")), "KVAD_Block", content);
         }
 
         /// <summary>A linear barcode of <paramref name="type"/>, <paramref name="height"/> dots high.</summary>
@@ -282,8 +305,8 @@ namespace Mozelabel
         public void Barcode(int x, int y, byte[] content, BarcodeType type = BarcodeType.Code128, int height = 60,
                             bool readable = true, Rotation rotation = Rotation.R0, int narrow = 2, int wide = 2)
         {
-            Check(Native.KVAD_BarCode(Handle, x, y, (int)type, height, readable ? 1 : 0, (int)rotation, narrow, wide,
-                                      C(content, "content")), "KVAD_BarCode");
+            CheckContent(Native.KVAD_BarCode(Handle, x, y, (int)type, height, readable ? 1 : 0, (int)rotation, narrow,
+                                             wide, C(content, "content")), "KVAD_BarCode", content);
         }
 
         /// <summary>
@@ -315,8 +338,8 @@ namespace Mozelabel
                 Buffer.BlockCopy(content, 0, quoted, 1, content.Length);
                 content = quoted;
             }
-            Check(Native.KVAD_QrCode(Handle, x, y, (int)level, cellWidth, manual ? 1 : 0, (int)rotation,
-                                     model2 ? 1 : 0, (int)mask, C(content, "content")), "KVAD_QrCode");
+            CheckContent(Native.KVAD_QrCode(Handle, x, y, (int)level, cellWidth, manual ? 1 : 0, (int)rotation,
+                                            model2 ? 1 : 0, (int)mask, C(content, "content")), "KVAD_QrCode", content);
         }
 
         /// <summary>A PDF417 symbol fitted into <paramref name="width"/> x <paramref name="height"/>
@@ -332,8 +355,8 @@ namespace Mozelabel
         public void Pdf417(int x, int y, int width, int height, byte[] content, Rotation rotation, byte[] options)
         {
             byte[] o = options == null || options.Length == 0 ? null : C(options, "options");
-            Check(Native.KVAD_PDF417(Handle, x, y, width, height, (int)rotation, o, C(content, "content")),
-                  "KVAD_PDF417");
+            CheckContent(Native.KVAD_PDF417(Handle, x, y, width, height, (int)rotation, o, C(content, "content")),
+                         "KVAD_PDF417", content);
         }
 
         /// <summary>A rectangle outline between two corners.</summary>
@@ -345,7 +368,11 @@ namespace Mozelabel
         /// <summary>A picture file (BMP, PNG, JPEG; on Windows whatever GDI+ reads) at (x, y).</summary>
         public void Bitmap(int x, int y, string path, int mode = 0)
         {
-            Check(Native.KVAD_BitMap(Handle, x, y, mode, CText.Path(path, "path")), "KVAD_BitMap");
+            int rc = Native.KVAD_BitMap(Handle, x, y, mode, CText.Path(path, "path"));
+            // ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND on Windows, ENOENT elsewhere.
+            if (rc == 2 || (CText.IsWindows && rc == 3))
+                throw new FileNotFoundException("picture file not found: " + path, path, MozeException.For(rc, "KVAD_BitMap"));
+            Check(rc, "KVAD_BitMap");
         }
 
         /// <summary>A picture from the bytes of a picture file, through a temporary file removed afterwards.</summary>

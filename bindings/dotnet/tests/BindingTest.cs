@@ -43,6 +43,7 @@ static class BindingTest
             Run("a trace of the port calls", Trace);
             Run("a queue that cannot be asked for", Queue);
             Run("a refused setting names its field", RefusedSetting);
+            Run("wrong arguments are argument exceptions that say why", WrongArguments);
             Run("the C# example prints its label", Example);
         }
         finally
@@ -296,8 +297,8 @@ static class BindingTest
             Throws<ArgumentException>(() => p.Text(0, 0, "a\0b"), "a NUL inside");
             Throws<ArgumentException>(() => p.QrCode(0, 0, "say \"hi\""), "a quote inside quotes");
             Throws<ArgumentNullException>(() => p.Text(0, 0, (string)null), "null");
-            var e = Throws<MozeArgumentException>(() => p.Text(0, 0, "two\r\nlines"), "a line break");
-            Equal((int)ResultCode.Parameter, e.Code, "code");
+            var e = Throws<ArgumentException>(() => p.Text(0, 0, "two\r\nlines"), "a line break");
+            Equal((int)ResultCode.Parameter, ((MozeArgumentException)e.InnerException).Code, "code");
         });
         Equal(0, sent.Length, "bytes sent");
     }
@@ -432,8 +433,6 @@ static class BindingTest
                     ResultCode.ReadTimeout, "moze_io_read", "IO port read timeout."),
                 Family<ConnectionFailedException>(() => { using (var p = new LabelPrinter("ML-310")) p.Open("NET,127.0.0.1," + ClosedLoopbackPort()); },
                     (ResultCode)111, "PortOpen", "Connection refused"),
-                Family<MozeException>(() => new LabelPrinter("ML-9999"),
-                    ResultCode.UnknownModel, "PrinterCreator", "Unable to identify the printer model."),
                 Family<MozeException>(() => { using (var p = new LabelPrinter("MR-58")) { p.Open(vp.Setting); p.Text(0, 0, "x"); } },
                     ResultCode.ModelType, "KVAD_Text", "Printer model type is error."),
             };
@@ -666,6 +665,32 @@ static class BindingTest
             Equal(111, e.Code, "code");
             Equal("DriverPortOpen", e.Function, "function");
             Equal("no CUPS scheduler is running (connection refused)", e.Detail, "detail");
+        }
+    }
+
+    static void WrongArguments()
+    {
+        var model = Throws<ArgumentException>(() => new LabelPrinter("ML-9999"), "unknown model");
+        Equal("model", model.ParamName, "model parameter");
+        True(model.Message.StartsWith("unknown model 'ML-9999'; the models are ML-200, ML-200E, ML-240, ML-310"),
+             "model message: " + model.Message);
+        var inner = (MozeException)model.InnerException;
+        Equal(-8, inner.Code, "model code");
+        Equal("PrinterCreator", inner.Function, "model function");
+        True(inner.Message.StartsWith("Unable to identify the printer model."), "model text: " + inner.Message);
+        foreach (string name in LabelPrinter.Models)
+            using (new LabelPrinter(name)) { }
+        using (var vp = new VirtualPrinter())
+        using (var p = new LabelPrinter("ML-310"))
+        {
+            p.Open(vp.Setting);
+            var text = Throws<ArgumentException>(() => p.Text(10, 10, "two\nlines"), "line break");
+            Equal("content", text.ParamName, "line break parameter");
+            True(text.Message.Contains("holds a line break (CR or LF)"), "line break message: " + text.Message);
+            Equal(-1, ((MozeException)text.InnerException).Code, "line break code");
+            string missing = System.IO.Path.Combine(System.IO.Path.GetTempPath(), "mozelabel-no-such-picture.png");
+            var picture = Throws<System.IO.FileNotFoundException>(() => p.Bitmap(0, 0, missing), "missing picture");
+            Equal(missing, picture.FileName, "picture path");
         }
     }
 
