@@ -56,6 +56,25 @@ MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thic
  */
 MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int mode, const char *path);
 
+/**
+ * The size of a picture and the largest one KVAD_BitMap() takes for the
+ * printer's model, so that a -25 can say what did not fit. The picture is
+ * decoded as KVAD_BitMap() decodes it; nothing is sent or queued, and the
+ * port need not be open.
+ *
+ * @param[in]  handle      the printer
+ * @param[in]  path        the picture file, as for KVAD_BitMap()
+ * @param[out] width       the picture's width in dots
+ * @param[out] height      the picture's height in dots (rows)
+ * @param[out] max_width   the widest picture the model takes, in dots
+ * @param[out] max_height  the most rows the model takes
+ * @return 0; -6 for an invalid handle; -1 for a null out pointer; the codes
+ *         of KVAD_BitMap() for a picture that cannot be opened or decoded
+ *         (the out values are then 0, the limits still set).
+ */
+MOZE_API(int) KVAD_BitMapSize(Printer *handle, const char *path, int *width, int *height, int *max_width,
+                              int *max_height);
+
 #ifdef __cplusplus
 }
 #endif

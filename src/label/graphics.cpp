@@ -18,6 +18,16 @@ namespace {
 constexpr std::int32_t kDefaultPrintWidth = 576;
 constexpr std::int32_t kDefaultMaxRows = 65535;
 
+struct PictureLimits {
+    std::int32_t width, rows;
+};
+
+PictureLimits picture_limits(const LabelContext *context) {
+    const ModelEntry *model = context->model;
+    return model ? PictureLimits{model->print_width, model->max_picture_rows}
+                 : PictureLimits{kDefaultPrintWidth, kDefaultMaxRows};
+}
+
 // The picture is converted straight into the command buffer behind the
 // place of its header line, so its raster exists once; the header goes in
 // front of it when the raster is complete.
@@ -28,10 +38,8 @@ int bitmap(Printer *printer, int x, int y, const char *path) {
     if (rc != 0) return rc;
 
     const std::int32_t width = picture->info().width, height = picture->info().height;
-    const ModelEntry *model = context->model;
-    const std::int32_t max_width = model ? model->print_width : kDefaultPrintWidth;
-    const std::int32_t max_rows = model ? model->max_picture_rows : kDefaultMaxRows;
-    if (width < 1 || width > max_width || height < 1 || height > max_rows) return MOZE_ERR_IMAGE_SIZE;
+    const PictureLimits limits = picture_limits(context);
+    if (width < 1 || width > limits.width || height < 1 || height > limits.rows) return MOZE_ERR_IMAGE_SIZE;
 
     const std::size_t bytes_per_row = image::raster_bytes_per_row(width);
     const std::size_t size = bytes_per_row * static_cast<std::size_t>(height);
@@ -74,4 +82,20 @@ MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int /*mode*/, const cha
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     return finish_command(handle, bitmap(handle, x, y, path));
+}
+
+MOZE_API(int) KVAD_BitMapSize(Printer *handle, const char *path, int *width, int *height, int *max_width,
+                              int *max_height) {
+    if (!valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
+    if (!width || !height || !max_width || !max_height) return MOZE_ERR_PARAMETER;
+    const PictureLimits limits = picture_limits(handle->context);
+    *max_width = limits.width;
+    *max_height = limits.rows;
+    *width = *height = 0;
+    std::unique_ptr<image::Picture> picture;
+    const int rc = image::load_picture(path, &picture);
+    if (rc != 0) return rc;
+    *width = picture->info().width;
+    *height = picture->info().height;
+    return 0;
 }

@@ -149,7 +149,16 @@ TEST_P(Limits, Code) {
     FakePort port;
     auto printer = printer_on(port, c.model);
     if (c.drop_model) printer->context->model = nullptr;
-    EXPECT_EQ(KVAD_BitMap(printer.get(), 0, 0, 0, mono(c.width, c.height).c_str()), c.code);
+    const std::string path = mono(c.width, c.height);
+    EXPECT_EQ(KVAD_BitMap(printer.get(), 0, 0, 0, path.c_str()), c.code);
+    // KVAD_BitMapSize gives the sizes that decide it, without sending anything.
+    int width = 0, height = 0, max_width = 0, max_height = 0;
+    const std::size_t writes = port.writes.size();
+    EXPECT_EQ(KVAD_BitMapSize(printer.get(), path.c_str(), &width, &height, &max_width, &max_height), 0);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(c.code == -25, width > max_width || height > max_height) << max_width << " x " << max_height;
+    EXPECT_EQ(port.writes.size(), writes);
     if (c.code == 0) {
         ASSERT_EQ(port.writes.size(), 1u);
         const std::string header = "BITMAP 0,0," + std::to_string((c.width + 7) / 8) + "," +
@@ -243,6 +252,18 @@ TEST_F(Pictures, TooWideFailsAfterRoomWasMadeFree) {
     ASSERT_EQ(KVAD_Box(printer.get(), 1, 2, 3, 4, 5), -321);
     EXPECT_EQ(KVAD_BitMap(printer.get(), 0, 0, 0, solid(577, 1, 0).c_str()), -25);
     EXPECT_EQ(pending(printer.get()), "BOX 1,2,3,4,5\r\n");
+}
+
+TEST_F(Pictures, BitMapSizeRefusesWhatBitMapRefuses) {
+    FakePort port;
+    auto printer = printer_on(port, "ML-310");
+    int w = 7, h = 7, mw = 0, mh = 0;
+    EXPECT_EQ(KVAD_BitMapSize(printer.get(), test::fixture("nothing_here.png").c_str(), &w, &h, &mw, &mh), kNotFound);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(mw, 576);  // the limits are there for the message all the same
+    EXPECT_EQ(KVAD_BitMapSize(printer.get(), test::fixture("not_a_picture.bmp").c_str(), &w, &h, &mw, &mh), -21);
+    EXPECT_EQ(KVAD_BitMapSize(printer.get(), solid(8, 1, 0).c_str(), nullptr, &h, &mw, &mh), -1);
+    EXPECT_EQ(KVAD_BitMapSize(nullptr, solid(8, 1, 0).c_str(), &w, &h, &mw, &mh), -6);
 }
 
 TEST_F(Pictures, ModelCheckComesAfterThePicture) {

@@ -368,11 +368,28 @@ namespace Mozelabel
         /// <summary>A picture file (BMP, PNG, JPEG; on Windows whatever GDI+ reads) at (x, y).</summary>
         public void Bitmap(int x, int y, string path, int mode = 0)
         {
-            int rc = Native.KVAD_BitMap(Handle, x, y, mode, CText.Path(path, "path"));
+            byte[] encoded = CText.Path(path, "path");
+            int rc = Native.KVAD_BitMap(Handle, x, y, mode, encoded);
             // ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND on Windows, ENOENT elsewhere.
             if (rc == 2 || (CText.IsWindows && rc == 3))
                 throw new FileNotFoundException("picture file not found: " + path, path, MozeException.For(rc, "KVAD_BitMap"));
+            if (rc == (int)ResultCode.ImageSize)
+            {
+                MozeException e = MozeException.For(rc, "KVAD_BitMap");
+                e.Detail = PictureSize(encoded);
+                throw e;
+            }
             Check(rc, "KVAD_BitMap");
+        }
+
+        // What did not fit when a picture is refused for its size (-25).
+        string PictureSize(byte[] path)
+        {
+            int width, height, maxWidth, maxHeight;
+            if (Native.KVAD_BitMapSize(Handle, path, out width, out height, out maxWidth, out maxHeight) != 0)
+                return null;
+            return "picture " + width + " x " + height + " dots; the " + Model + " takes 1 to " + maxWidth +
+                   " dots wide and 1 to " + maxHeight + " rows";
         }
 
         /// <summary>A picture from the bytes of a picture file, through a temporary file removed afterwards.</summary>

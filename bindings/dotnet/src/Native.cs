@@ -178,6 +178,10 @@ namespace Mozelabel
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int KVAD_BitMap(PrinterHandle handle, int x, int y, int mode, byte[] path);
 
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int KVAD_BitMapSize(PrinterHandle handle, byte[] path, out int width, out int height,
+                                                 out int maxWidth, out int maxHeight);
+
         // moze_io_uri.h: the record is caller memory of the C layout (IntPtr).
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int moze_io_uri_from_str(IntPtr uri, byte[] text);

@@ -691,6 +691,22 @@ static class BindingTest
             string missing = System.IO.Path.Combine(System.IO.Path.GetTempPath(), "mozelabel-no-such-picture.png");
             var picture = Throws<System.IO.FileNotFoundException>(() => p.Bitmap(0, 0, missing), "missing picture");
             Equal(missing, picture.FileName, "picture path");
+            // A 1-bit BMP of 700 x 1: wider than the ML-310's 576 dots.
+            byte[] bmp = new byte[14 + 40 + 8 + 88];
+            bmp[0] = (byte)'B'; bmp[1] = (byte)'M';
+            BitConverter.GetBytes(bmp.Length).CopyTo(bmp, 2);
+            BitConverter.GetBytes(14 + 40 + 8).CopyTo(bmp, 10);
+            BitConverter.GetBytes(40).CopyTo(bmp, 14);
+            BitConverter.GetBytes(700).CopyTo(bmp, 18);
+            BitConverter.GetBytes(1).CopyTo(bmp, 22);
+            BitConverter.GetBytes((short)1).CopyTo(bmp, 26);
+            BitConverter.GetBytes((short)1).CopyTo(bmp, 28);
+            bmp[58] = bmp[59] = bmp[60] = 255;  // palette entry 1: white
+            var size = Throws<MozeException>(() => p.Bitmap(0, 0, bmp), "too wide");
+            Equal(-25, size.Code, "size code");
+            Equal("picture 700 x 1 dots; the ML-310 takes 1 to 576 dots wide and 1 to 65535 rows", size.Detail,
+                  "size detail");
+            True(size.Message.StartsWith("Image size out of range"), "size message: " + size.Message);
         }
     }
 

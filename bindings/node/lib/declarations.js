@@ -10,6 +10,7 @@ module.exports = [
   'int __cdecl GetPendingBytes(Printer *handle, int *count)',
   'int __cdecl KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation, int narrow, int wide, const char *content)',
   'int __cdecl KVAD_BitMap(Printer *handle, int x, int y, int mode, const char *path)',
+  'int __cdecl KVAD_BitMapSize(Printer *handle, const char *path, int *width, int *height, int *max_width, int *max_height)',
   'int __cdecl KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation, int x_multiplier, int y_multiplier, int spacing, int alignment, const char *content)',
   'int __cdecl KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thickness)',
   'int __cdecl KVAD_ClearBuffer(Printer *handle)',

@@ -327,10 +327,11 @@ class Printer(Releasable):
         parts print white.
         """
         if isinstance(picture, (str, os.PathLike)):
-            code = _native.function("KVAD_BitMap")(self._handle, x, y, mode, _native.encode_path(picture))
+            encoded = _native.encode_path(picture)
+            code = _native.function("KVAD_BitMap")(self._handle, x, y, mode, encoded)
             if _file_missing(code):
                 raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(picture))
-            check(code, "KVAD_BitMap")
+            check(code, "KVAD_BitMap", detail=self._picture_size(encoded) if code == ResultCode.IMAGE_SIZE else None)
             return
         if isinstance(picture, _BYTES):
             data = bytes(picture)
@@ -343,9 +344,18 @@ class Printer(Releasable):
         try:
             with os.fdopen(fd, "wb") as f:
                 f.write(data)
-            self._call("KVAD_BitMap", x, y, mode, _native.encode_path(path))
+            self.bitmap(x, y, path, mode=mode)
         finally:
             os.unlink(path)
+
+    def _picture_size(self, path: bytes) -> str:
+        """What did not fit when a picture is refused for its size (-25)."""
+        sizes = [c_int(0) for _ in range(4)]
+        if _native.function("KVAD_BitMapSize")(self._handle, path, *[byref(s) for s in sizes]) != 0:
+            return ""
+        width, height, max_width, max_height = (s.value for s in sizes)
+        return "picture {} x {} dots; the {} takes 1 to {} dots wide and 1 to {} rows".format(
+            width, height, self.model, max_width, max_height)
 
     # -- queries ----------------------------------------------------------
 

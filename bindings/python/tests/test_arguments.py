@@ -56,3 +56,16 @@ def test_the_package_shows_only_what_it_offers():
     assert set(mozelabel.__all__) <= set(names)
     assert all(hasattr(mozelabel, name) for name in mozelabel.__all__)
     assert "Printer" in names and "UnknownModelError" in names
+
+
+def test_a_picture_too_large_says_both_sizes(vprinter, tmp_path):
+    from PIL import Image
+    wide = tmp_path / "wide.png"
+    Image.new("1", (700, 10), 1).save(wide)
+    with mozelabel.Printer("ML-310", setting=vprinter.setting) as p:
+        p.clear()
+        with pytest.raises(mozelabel.MozeError) as info:
+            p.bitmap(0, 0, str(wide))
+    assert info.value.code == mozelabel.ResultCode.IMAGE_SIZE
+    assert info.value.message.startswith("Image size out of range")  # FormatError's text as it is
+    assert info.value.detail == "picture 700 x 10 dots; the ML-310 takes 1 to 576 dots wide and 1 to 65535 rows"

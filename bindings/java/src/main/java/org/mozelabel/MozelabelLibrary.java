@@ -20,6 +20,7 @@ public interface MozelabelLibrary extends Library {
     int GetPendingBytes(Pointer handle, IntByReference count);
     int KVAD_BarCode(Pointer handle, int x, int y, int type, int height, int readable, int rotation, int narrow, int wide, byte[] content);
     int KVAD_BitMap(Pointer handle, int x, int y, int mode, byte[] path);
+    int KVAD_BitMapSize(Pointer handle, byte[] path, IntByReference width, IntByReference height, IntByReference max_width, IntByReference max_height);
     int KVAD_Block(Pointer handle, int x, int y, int width, int height, int font, int rotation, int x_multiplier, int y_multiplier, int spacing, int alignment, byte[] content);
     int KVAD_Box(Pointer handle, int x1, int y1, int x2, int y2, int thickness);
     int KVAD_ClearBuffer(Pointer handle);
