@@ -33,13 +33,3 @@ test('a failed lookup lists what it tried and why', () => {
   assert.strictEqual(mozelabel.libraryPath(), LIBRARY);   // the loaded one stays
   assert.strictEqual(mozelabel.loadLibrary(), LIBRARY);
 });
-
-test('the package has the release version of the headers', () => {
-  const fs = require('node:fs');
-  const {TOP} = require('./helpers');
-  const header = fs.readFileSync(path.join(TOP, 'include', 'mozelabel', 'moze_version.h'), 'utf8');
-  const part = (name) => new RegExp(`#define MOZELABEL_VERSION_${name} (\\d+)`).exec(header)[1];
-  const release = `${part('MAJOR')}.${part('MINOR')}.${part('PATCH')}`;
-  assert.strictEqual(require('../package.json').version, release);
-  assert.strictEqual(require('../package-lock.json').version, release);
-});

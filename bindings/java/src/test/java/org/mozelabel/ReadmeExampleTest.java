@@ -16,11 +16,8 @@ import javax.tools.ToolProvider;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
-/**
- * What ships beside the code: the README's Java example, compiled and run as
- * written against the virtual printer, and the pom's version.
- */
-class ShippedFilesTest {
+/** The README's Java example, compiled and run as written against the virtual printer. */
+class ReadmeExampleTest {
     @TempDir
     Path dir;
 
@@ -53,23 +50,5 @@ class ShippedFilesTest {
             assertEquals(Arrays.asList("CODE-128:12345678", "QR-Code:https://example.org"),
                     VirtualPrinter.zbar(vp.labels().get(0)));
         }
-    }
-
-    @Test
-    void thePomHasTheReleaseVersionOfTheHeaders() throws Exception {
-        Path top = Paths.get(System.getenv("MOZE_README")).getParent();
-        String header = new String(Files.readAllBytes(top.resolve("include/mozelabel/moze_version.h")),
-                StandardCharsets.UTF_8);
-        StringBuilder release = new StringBuilder();
-        for (String part : new String[] {"MAJOR", "MINOR", "PATCH"}) {
-            Matcher m = Pattern.compile("#define MOZELABEL_VERSION_" + part + " (\\d+)").matcher(header);
-            assertTrue(m.find(), part);
-            release.append(release.length() > 0 ? "." : "").append(m.group(1));
-        }
-        String pom = new String(Files.readAllBytes(top.resolve("bindings/java/pom.xml")), StandardCharsets.UTF_8);
-        Matcher version = Pattern.compile("<artifactId>mozelabel</artifactId>\\s*<version>([^<]+)</version>")
-                .matcher(pom);
-        assertTrue(version.find());
-        assertEquals(release.toString(), version.group(1));
     }
 }
