@@ -54,7 +54,10 @@ function libraryCandidates(explicit, {env = process.env, platform = process.plat
   const join = windows ? path.win32.join : path.posix.join;
   const candidates = [];
   const key = `${platform}-${arch}`;
-  if (PACKAGED[key]) candidates.push(join(packageDir, 'native', key, PACKAGED[key]));
+  // Inside an Electron asar archive the library can only be loaded from
+  // the archive's unpacked twin.
+  const dir = packageDir.replace(/([\\/])app\.asar(?=[\\/])/, '$1app.asar.unpacked');
+  if (PACKAGED[key]) candidates.push(join(dir, 'native', key, PACKAGED[key]));
   candidates.push(windows ? 'mozelabel.dll' : 'libmozelabel.so.1');
   return candidates;
 }

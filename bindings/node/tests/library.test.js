@@ -17,6 +17,14 @@ test('candidates in order', () => {
       ['C:\\app\\mozelabel\\native\\win32-ia32\\mozelabel.dll', 'mozelabel.dll']],
     [[undefined, {env: {}, platform: 'win32', arch: 'x64', packageDir: 'C:\\app\\mozelabel'}],
       ['C:\\app\\mozelabel\\native\\win32-x64\\mozelabel.dll', 'mozelabel.dll']],
+    // An Electron application's copy, packed in app.asar and unpacked beside it.
+    [[undefined, {env: {}, platform: 'win32', arch: 'x64',
+      packageDir: 'C:\\Shop\\resources\\app.asar\\node_modules\\mozelabel'}],
+    ['C:\\Shop\\resources\\app.asar.unpacked\\node_modules\\mozelabel\\native\\win32-x64\\mozelabel.dll',
+      'mozelabel.dll']],
+    [[undefined, {env: {}, platform: 'linux', arch: 'x64', packageDir: '/opt/shop/resources/app.asar/node_modules/mozelabel'}],
+      ['/opt/shop/resources/app.asar.unpacked/node_modules/mozelabel/native/linux-x64/libmozelabel.so.1',
+        'libmozelabel.so.1']],
   ];
   for (const [args, expected] of cases) assert.deepStrictEqual(mozelabel.libraryCandidates(...args), expected);
 });
