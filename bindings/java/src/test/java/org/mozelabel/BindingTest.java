@@ -202,9 +202,10 @@ class BindingTest {
             AtomicReference<Object> outcome = new AtomicReference<>();
             Thread reading = readInBackground(port, outcome);
             long start = System.nanoTime();
-            port.close();                           // returns once the read has
-            assertFalse(reading.isAlive());
-            assertTrue(System.nanoTime() - start < 3_000_000_000L);
+            port.close();                           // kills the read and waits for its call to return
+            assertTrue(System.nanoTime() - start < 3_000_000_000L, "not the read's 20 s limit");
+            reading.join(5000);
+            assertArrayEquals(new byte[0], (byte[]) outcome.get());
             assertTrue(port.isClosed());
             port.close();                           // again: nothing
             MozeException e = thrown(() -> port.write(new byte[] {1}));
