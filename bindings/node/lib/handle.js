@@ -63,6 +63,13 @@ class NativeHandle {
     check(await this._codeAsync(name, ...args), name);
   }
 
+  /** The `got` bytes a read stored in `buffer`; thrown with them in `data` for a nonzero code. */
+  _received(name, code, buffer, got) {
+    const data = Buffer.from(buffer.subarray(0, got[0]));
+    check(code, name, {data});
+    return data;
+  }
+
   /** Called with the handle before an asynchronous call's release waits. */
   _beforeDeferredRelease() {}
 

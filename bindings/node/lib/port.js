@@ -4,15 +4,10 @@ const native = require('./native');
 const {URI_SIZE} = require('./constants');
 const {check, checkSetting} = require('./errors');
 const {NativeHandle} = require('./handle');
-const {cPath, untilNul} = require('./text');
+const {cPath, untilNul, bytesOf} = require('./text');
 
 const TIMEOUT_FIELDS = ['readInterval', 'readMultiplier', 'readConstant', 'writeMultiplier', 'writeConstant', 'open'];
 const C_FIELDS = ['read_interval', 'read_multiplier', 'read_constant', 'write_multiplier', 'write_constant', 'open'];
-
-function bytesOf(data) {
-  if (!(data instanceof Uint8Array)) throw new TypeError('data must be a Buffer or Uint8Array');
-  return Buffer.from(data);
-}
 
 /**
  * A port made from a setting string or port URI (or of a kind, with no URI),
@@ -108,14 +103,9 @@ class Port extends NativeHandle {
   }
 
   async writeAsync(data) {
-    const [bytes, written] = [bytesOf(data), new Int32Array(1)];
+    // A copy: the caller may reuse its buffer while the write runs.
+    const [bytes, written] = [Buffer.from(bytesOf(data)), new Int32Array(1)];
     return this._written(await this._codeAsync('moze_io_write', bytes, 0, bytes.length, written), written);
-  }
-
-  _received(name, code, buffer, got) {
-    const data = Buffer.from(buffer.subarray(0, got[0]));
-    check(code, name, {data});
-    return data;
   }
 
   /** Reads `count` bytes under the read timeouts. */

@@ -7,14 +7,9 @@ const native = require('./native');
 const {BarcodeType, QrLevel, QrMask, Rotation, SN_SIZE} = require('./constants');
 const {check, checkSetting, errorClass} = require('./errors');
 const {NativeHandle} = require('./handle');
-const {encoder, cText, cPath, untilNul} = require('./text');
+const {encoder, cText, cPath, untilNul, bytesOf} = require('./text');
 
 const flag = (value) => (value ? 1 : 0);
-
-function bytesOf(data, what = 'data') {
-  if (!(data instanceof Uint8Array)) throw new TypeError(`${what} must be a Buffer or Uint8Array`);
-  return Buffer.from(data.buffer, data.byteOffset, data.byteLength);
-}
 
 function pictureSuffix(data) {
   if (data.subarray(0, 4).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47]))) return '.png';
@@ -98,48 +93,42 @@ class Printer extends NativeHandle {
     return this._sent(await this._codeAsync('WriteDataCounted', bytes, bytes.length, written), written);
   }
 
-  _readResult(name, code, buffer, got) {
-    const data = Buffer.from(buffer.subarray(0, got[0]));
-    check(code, name, {data});
-    return data;
-  }
-
   /** Reads up to `size` bytes within the port's read timeouts. */
   read(size) {
     const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
-    return this._readResult('ReadData', this._code('ReadData', buffer, size, got), buffer, got);
+    return this._received('ReadData', this._code('ReadData', buffer, size, got), buffer, got);
   }
 
   async readAsync(size) {
     const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
-    return this._readResult('ReadData', await this._codeAsync('ReadData', buffer, size, got), buffer, got);
+    return this._received('ReadData', await this._codeAsync('ReadData', buffer, size, got), buffer, got);
   }
 
   /** Sends `data`, then reads up to `size` bytes of the answer (DirectIO). */
   transact(data, size) {
     const bytes = bytesOf(data);
     const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
-    return this._readResult('DirectIO', this._code('DirectIO', bytes, bytes.length, buffer, size, got), buffer, got);
+    return this._received('DirectIO', this._code('DirectIO', bytes, bytes.length, buffer, size, got), buffer, got);
   }
 
   async transactAsync(data, size) {
     const bytes = Buffer.from(bytesOf(data));
     const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
     const code = await this._codeAsync('DirectIO', bytes, bytes.length, buffer, size, got);
-    return this._readResult('DirectIO', code, buffer, got);
+    return this._received('DirectIO', code, buffer, got);
   }
 
   /** Reads one reply up to and including the byte `end`, after the byte `start` (0: none). */
   readReply(end, {start = 0, size = 256} = {}) {
     const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
     const code = this._code('ReadDataEOF', buffer, 0, size, start, end, got);
-    return this._readResult('ReadDataEOF', code, buffer, got);
+    return this._received('ReadDataEOF', code, buffer, got);
   }
 
   async readReplyAsync(end, {start = 0, size = 256} = {}) {
     const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
     const code = await this._codeAsync('ReadDataEOF', buffer, 0, size, start, end, got);
-    return this._readResult('ReadDataEOF', code, buffer, got);
+    return this._received('ReadDataEOF', code, buffer, got);
   }
 
   // -- bytes a failed send left queued --------------------------------------

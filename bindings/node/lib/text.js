@@ -54,10 +54,16 @@ function cPath(value, what = 'path') {
   return cText(text, (s) => Buffer.from(s, 'utf8'), what);
 }
 
+/** A Buffer over the bytes of a Buffer or Uint8Array (no copy). */
+function bytesOf(data, what = 'data') {
+  if (!(data instanceof Uint8Array)) throw new TypeError(`${what} must be a Buffer or Uint8Array`);
+  return Buffer.from(data.buffer, data.byteOffset, data.byteLength);
+}
+
 /** The bytes of a C text in a buffer, up to its NUL. */
 function untilNul(buffer) {
   const end = buffer.indexOf(0);
   return buffer.subarray(0, end < 0 ? buffer.length : end);
 }
 
-module.exports = {encoder, cText, cPath, untilNul};
+module.exports = {encoder, cText, cPath, untilNul, bytesOf};
