@@ -213,10 +213,13 @@ TEST(VprinterTool, ServeAndRenderCheckEverythingBeforeReady) {
 // Without its fonts a label would lose every line of text: each printer
 // verb refuses before "ready" or the first label, naming the file and its
 // package. The font folders are hidden in a mount namespace of their own,
-// which needs root.
+// which needs root and a system whose "/" is a mount (not a chroot).
 TEST(VprinterTool, PrinterVerbsRefuseWithoutTheirFonts) {
     ASSERT_FALSE(cli().empty());
     if (geteuid() != 0) GTEST_SKIP() << "hiding the system's fonts needs root";
+    // In a chroot "/" is no mount point, and no private mount namespace can
+    // be made from it.
+    if (run_line("unshare -m true").status != 0) GTEST_SKIP() << "no private mount namespace here (a chroot?)";
     ScratchDir dir;
     const std::string job = dir.path() + "/job.prn", empty = dir.path() + "/empty";
     write_file(job, kJob);
