@@ -14,7 +14,7 @@ work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 clang_cl=$(command -v clang-cl || command -v clang-cl-14 || command -v clang-cl-15 || command -v clang-cl-16 || true)
-[ -n "$clang_cl" ] || { echo "clang-cl not found (Debian: apt-get install clang)"; exit 1; }
+[ -n "$clang_cl" ] || { echo "clang-cl not found (Debian: apt-get install clang-tools-14)"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
