@@ -3,7 +3,9 @@
 // machine has: a FIFO (Windows: a named pipe) behind a device path, a
 // serial line (a pty pair; under Wine the COM pair), a loopback TCP
 // printer. The call returns within a second, with 0 and the bytes the far
-// end really got.
+// end really got; the kill stays in force for every later transfer (on the
+// network through a close and reopen as well), and a kill before the port
+// is open kills nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,6 +39,14 @@ public:
     // largest one where 0 means "no time" rather than "no limit".
     virtual std::pair<int, int> unlimited_write() = 0;
     virtual moze_io_timeout long_read() = 0;
+    // What a kill before the port is open gives (it kills nothing either way).
+    virtual int kill_while_closed() { return -309; }
+    // Everything the far end has received so far (after the kill's transfer
+    // has been counted by ends()).
+    virtual std::size_t received_now() = 0;
+    // Whether the port can be closed and opened again on this far end
+    // within the test (a named pipe's one instance is not free again at once).
+    virtual bool reopens() { return false; }
 };
 
 class PipeFar : public Far {
@@ -62,6 +72,10 @@ public:
     }
     std::pair<int, int> unlimited_write() override { return {0, 0x7FFFFFFF}; }
     moze_io_timeout long_read() override { return {10, 0, 60000, 0, 60000, 2000}; }
+    std::size_t received_now() override {
+        pause_ms(100);
+        return total_ += far_.take().size();
+    }
 
 private:
     moze::test::FarEnd far_;
@@ -91,6 +105,7 @@ public:
     }
     std::pair<int, int> unlimited_write() override { return {0, 0}; }
     moze_io_timeout long_read() override { return {0, 0, 60000, 0, 60000, 2000}; }
+    std::size_t received_now() override { return total_ += pair_.far_read(1u << 20, 300).size(); }
 
 private:
     moze_test::SerialPair pair_;
@@ -117,6 +132,12 @@ public:
     }
     std::pair<int, int> unlimited_write() override { return {0, 0}; }
     moze_io_timeout long_read() override { return {60000, 0, 60000, 0, 60000, 2000}; }
+    int kill_while_closed() override { return 0; }
+    std::size_t received_now() override {
+        pause_ms(100);
+        return printer_.received().size();
+    }
+    bool reopens() override { return true; }
 
 private:
     moze::test::TestPrinter printer_;
@@ -160,6 +181,8 @@ TEST(Kill, EndsEveryWaitingTransferAtOnce) {
             }
             moze_io_port *port = nullptr;
             ASSERT_EQ(moze_io_port_creator(&port, far->setting().c_str()), 0);
+            // Nothing runs and nothing is open: the transfer below still moves bytes.
+            EXPECT_EQ(moze_io_kill(port), far->kill_while_closed());
             ASSERT_EQ(moze_io_open(port), 0);
             KillOutcome out;
             if (transfer == Transfer::kRead) {
@@ -175,6 +198,21 @@ TEST(Kill, EndsEveryWaitingTransferAtOnce) {
             EXPECT_LT(out.ms_after_kill, moze::test::kKillBoundMs);
             std::printf("[ killed   ] %s, %s: returned %lld ms after the kill, %d bytes\n", row.name,
                         name_of(transfer), out.ms_after_kill, out.count);
+            // Killed for good: later transfers move nothing, through a close
+            // and reopen too, and nothing more reaches the far end.
+            const std::size_t before = far->received_now();
+            if (far->reopens()) {
+                EXPECT_EQ(moze_io_close(port), 0);
+                ASSERT_EQ(moze_io_open(port), 0);
+            }
+            unsigned char buffer[8] = {};
+            int moved = -1;
+            EXPECT_EQ(moze_io_write(port, reinterpret_cast<const unsigned char *>("more"), 0, 4, &moved), 0);
+            EXPECT_EQ(moved, 0);
+            moved = -1;
+            EXPECT_EQ(moze_io_read(port, buffer, 0, sizeof buffer, &moved), 0);
+            EXPECT_EQ(moved, 0);
+            EXPECT_EQ(far->received_now(), before);
             EXPECT_EQ(moze_io_port_destroy(port), 0);
         }
     }

@@ -186,28 +186,6 @@ TEST(NetPort, HealsAfterIdleCloseAndReset) {
     EXPECT_EQ(3, printer.connections());
 }
 
-TEST(NetPort, KillFromAnotherThread) {
-    TestPrinter printer;
-    ASSERT_TRUE(printer.ok());
-    Port p(printer.setting());
-    ASSERT_EQ(0, p.rc);
-    ASSERT_EQ(0, moze_io_set_timeout(p.p, {10, 0, 2000, 0, 10000, 2000}));
-    ASSERT_EQ(0, moze_io_open(p.p));
-    printer.set_reading(false);
-    const std::string data = pattern(32 << 20);
-    int rc = -1, written = 0;
-    std::thread writer([&] { rc = moze_io_write(p.p, bytes(data), 0, static_cast<int>(data.size()), &written); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(0, moze_io_kill(p.p));
-    printer.set_reading(true);
-    writer.join();
-    EXPECT_EQ(0, rc);
-    EXPECT_GT(written, 0);
-    EXPECT_LT(written, static_cast<int>(data.size()));
-    EXPECT_EQ(0, moze_io_write(p.p, bytes("more"), 0, 4, &written));
-    EXPECT_EQ(0, written);
-}
-
 TEST(NetPort, ReadsWithLimits) {
     TestPrinter printer;
     ASSERT_TRUE(printer.ok());

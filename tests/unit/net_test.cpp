@@ -535,43 +535,6 @@ TEST(NetWrite, ZeroBudgetWaitsWithoutLimit) {
     EXPECT_EQ(static_cast<int>(data.size()), written);
 }
 
-TEST(NetKill, StopsARunningWriteAndStaysInForce) {
-    TestPrinter printer;
-    ASSERT_TRUE(printer.ok());
-    NetPort port;
-    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 10000, 2000}));
-    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
-    // No socket yet: kill does nothing.
-    EXPECT_EQ(0, port.kill());
-    EXPECT_FALSE(port.net()->killed);
-    ASSERT_EQ(0, port.open());
-    printer.set_reading(false);
-    const std::string data = pattern(32 << 20);
-    int rc = -1, written = 0;
-    std::thread writer([&] { rc = port.write(data, &written); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(0, port.kill());
-    // The wait in progress ends when the printer takes bytes again.
-    printer.set_reading(true);
-    writer.join();
-    EXPECT_EQ(0, rc);
-    EXPECT_GT(written, 0);
-    EXPECT_LT(written, static_cast<int>(data.size()));
-    ASSERT_TRUE(printer.wait_received(static_cast<std::size_t>(written), 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::size_t before = printer.received().size();
-    // Killed for good: a later write moves nothing, even after close and open.
-    port.close();
-    ASSERT_EQ(0, port.open());
-    EXPECT_EQ(0, port.write("more", &written));
-    EXPECT_EQ(0, written);
-    unsigned char buffer[8];
-    EXPECT_EQ(0, port.read(buffer, 0, 8, &written));
-    EXPECT_EQ(0, written);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(before, printer.received().size());
-}
-
 struct ReadCase {
     const char *name;
     moze_io_timeout timeouts;
