@@ -150,30 +150,6 @@ TEST_F(SerialPortOnLine, ReadStopsAtItsTotalWhenNothingComes) {
     EXPECT_LT(took, 1500);
 }
 
-TEST_F(SerialPortOnLine, ReadExistWithNothingIncoming) {
-    make(9600);
-    ASSERT_EQ(moze_io_open(port_), 0);
-    unsigned char room[100];
-    for (int round = 0; round < 2; ++round) {
-        int got = 9;
-        const auto start = Clock::now();
-        EXPECT_EQ(moze_io_readexist(port_, room, 0, sizeof room, &got), 0);
-        const long long took = ms_since(start);
-        EXPECT_EQ(got, 0);
-        EXPECT_GE(took, 90) << round;
-        EXPECT_LT(took, 1000) << round;
-    }
-    // The port's own timeouts are unchanged, and a read still works.
-    moze_io_timeout t = timeouts();
-    EXPECT_EQ(t.read_constant, 2000);
-    ASSERT_TRUE(pair_.far_write("Z", 1));
-    unsigned char one = 0;
-    int got = 0;
-    EXPECT_EQ(moze_io_read(port_, &one, 0, 1, &got), 0);
-    EXPECT_EQ(got, 1);
-    EXPECT_EQ(one, 'Z');
-}
-
 // Nobody reads the far end: the line's queues fill and the write ends at
 // its budget with what went out.
 TEST_F(SerialPortOnLine, WriteEndsAtItsBudgetWhenNobodyReads) {
@@ -209,34 +185,6 @@ TEST_F(SerialPortOnLine, LineBelongsToOnePortAtATime) {
     EXPECT_EQ(moze_io_port_destroy(other), 0);
 }
 #endif
-
-struct WriteConstantCase {
-    int rate;
-    int write_constant;
-};
-
-TEST_F(SerialPortOnLine, WriteConstantFollowsTheRateUntilTimeoutsAreSet) {
-    const WriteConstantCase automatic[] = {{1200, 16200}, {2400, 7800}, {4800, 3600}, {9600, 2000}, {115200, 2000}};
-    for (const WriteConstantCase &c : automatic) {
-        make(c.rate);
-        EXPECT_EQ(timeouts().write_constant, 2000) << "before open at " << c.rate;
-        ASSERT_EQ(moze_io_open(port_), 0) << c.rate;
-        EXPECT_EQ(timeouts().write_constant, c.write_constant) << c.rate;
-    }
-    make(1200);
-    moze_io_timeout t = timeouts();
-    t.write_constant = 500;
-    ASSERT_EQ(moze_io_set_timeout(port_, t), 0);
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(moze_io_open(port_), 0);
-        EXPECT_EQ(timeouts().write_constant, 500) << round;
-        ASSERT_EQ(moze_io_close(port_), 0);
-    }
-    // Once set by the caller, the values survive a new URI at another rate.
-    ASSERT_EQ(moze_io_set_uri(port_, pair_.uri(2400).c_str()), 0);
-    ASSERT_EQ(moze_io_open(port_), 0);
-    EXPECT_EQ(timeouts().write_constant, 500);
-}
 
 TEST_F(SerialPortOnLine, RefusedRateKeepsTheLineWorking) {
     make(9600);

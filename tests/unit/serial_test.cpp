@@ -189,22 +189,30 @@ protected:
     SerialPair pair_;
 };
 
+// Until the caller sets timeouts, each open derives the write constant
+// from the rate; the caller's value then holds on the line itself, through
+// reopens and a new URI at another rate.
 TEST_F(SerialOnLine, AutomaticWriteConstantUntilTimeoutsAreSet) {
-    use(1200);
-    ASSERT_EQ(backend_->open(serial()), 0);
-    EXPECT_EQ(write_constant(), 16200);
-    backend_->close(serial());
-    use(9600);
-    ASSERT_EQ(backend_->open(serial()), 0);
-    EXPECT_EQ(write_constant(), 2000);
-    backend_->close(serial());
+    const struct {
+        int rate, write_constant;
+    } automatic[] = {{1200, 16200}, {2400, 7800}, {4800, 3600}, {9600, 2000}, {115200, 2000}};
+    for (const auto &c : automatic) {
+        // A fresh port for each rate.
+        EXPECT_EQ(moze::SerialDestroy(backend_), 0);
+        ASSERT_EQ(moze::SerialCreator(&backend_), 0);
+        use(c.rate);
+        EXPECT_EQ(write_constant(), 2000) << "before open at " << c.rate;
+        ASSERT_EQ(backend_->open(serial()), 0) << c.rate;
+        EXPECT_EQ(write_constant(), c.write_constant) << c.rate;
+        backend_->close(serial());
+    }
 
     moze_io_timeout t{};
     ASSERT_EQ(backend_->get_timeout(serial(), &t), 0);
     t.write_constant = 500;
     EXPECT_EQ(backend_->set_timeout(serial(), t), 0);
     EXPECT_EQ(serial()->auto_write_timeout, 0);
-    for (int rate : {1200, 9600, 2400}) {
+    for (int rate : {1200, 1200, 9600, 2400}) {
         use(rate);
         ASSERT_EQ(backend_->open(serial()), 0);
         EXPECT_EQ(write_constant(), 500) << rate;
@@ -285,14 +293,26 @@ TEST_F(SerialOnLine, ReadExistWithNothingIncoming) {
     use(9600);
     ASSERT_EQ(backend_->open(serial()), 0);
     unsigned char room[100];
-    int got = 7;
-    const auto start = Clock::now();
-    EXPECT_EQ(backend_->readexist(serial(), room, 0, sizeof room, &got), 0);
-    const long long took = ms_since(start);
-    EXPECT_EQ(got, 0);
-    EXPECT_GE(took, 90);
-    EXPECT_LT(took, 1000);
-    // The port's own timeouts are back on the line.
+    for (int round = 0; round < 2; ++round) {
+        int got = 7;
+        const auto start = Clock::now();
+        EXPECT_EQ(backend_->readexist(serial(), room, 0, sizeof room, &got), 0);
+        const long long took = ms_since(start);
+        EXPECT_EQ(got, 0) << round;
+        EXPECT_GE(took, 90) << round;
+        EXPECT_LT(took, 1000) << round;
+    }
+    // A read still works under the port's own timeouts, which are back on
+    // the line.
+    moze_io_timeout own{};
+    ASSERT_EQ(backend_->get_timeout(serial(), &own), 0);
+    EXPECT_EQ(own.read_constant, 2000);
+    ASSERT_TRUE(pair_.far_write("Z", 1));
+    unsigned char one = 0;
+    int got = 0;
+    EXPECT_EQ(backend_->read(serial(), &one, 0, 1, &got), 0);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(one, 'Z');
     moze::os::CommTimeouts line{};
     ASSERT_EQ(moze::os::serial_get_timeouts(serial()->device.handle, serial()->device.serial_keep, &line), 0);
     EXPECT_EQ(line.read_interval, 10u);
