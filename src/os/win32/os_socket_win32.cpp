@@ -150,13 +150,17 @@ int socket_send(Socket s, const unsigned char *data, int length, int *count) {
     return 0;
 }
 
-int socket_send_now(Socket s, const unsigned char *data, int length, int *count, bool *would_block) {
+namespace {
+
+// Winsock has no per-call "don't wait": the socket is non-blocking for one
+// call, which moves what it can now or reports that it would block.
+template <typename Call>
+int right_now(Socket s, int *count, bool *would_block, Call call) {
     *count = 0;
     *would_block = false;
-    // Winsock has no per-call "don't wait": the socket is non-blocking for
-    // this one call.
+    if (s == kNoSocket) return WSAENOTSOCK;
     if (int rc = socket_set_nonblocking(s, true)) return rc;
-    const int n = send(sock_of(s), reinterpret_cast<const char *>(data), length, 0);
+    const int n = call();
     const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
     socket_set_nonblocking(s, false);
     if (n == SOCKET_ERROR) {
@@ -166,6 +170,13 @@ int socket_send_now(Socket s, const unsigned char *data, int length, int *count,
     }
     *count = n;
     return 0;
+}
+
+}  // namespace
+
+int socket_send_now(Socket s, const unsigned char *data, int length, int *count, bool *would_block) {
+    return right_now(s, count, would_block,
+                     [&] { return send(sock_of(s), reinterpret_cast<const char *>(data), length, 0); });
 }
 
 int socket_recv(Socket s, unsigned char *data, int length, int *count) {
@@ -176,21 +187,7 @@ int socket_recv(Socket s, unsigned char *data, int length, int *count) {
 }
 
 int socket_recv_now(Socket s, unsigned char *data, int length, int *count, bool *would_block) {
-    *count = 0;
-    *would_block = false;
-    if (s == kNoSocket) return WSAENOTSOCK;
-    // As for the send: non-blocking for this one call.
-    if (int rc = socket_set_nonblocking(s, true)) return rc;
-    const int n = recv(sock_of(s), reinterpret_cast<char *>(data), length, 0);
-    const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
-    socket_set_nonblocking(s, false);
-    if (n == SOCKET_ERROR) {
-        if (error != WSAEWOULDBLOCK) return error;
-        *would_block = true;
-        return 0;
-    }
-    *count = n;
-    return 0;
+    return right_now(s, count, would_block, [&] { return recv(sock_of(s), reinterpret_cast<char *>(data), length, 0); });
 }
 
 int socket_peek(Socket s, int *count) {
