@@ -23,6 +23,7 @@ KEPT = {
     "PrinterCreator", "PrinterCreatorS", "PrinterDestroy", "PortOpen", "PortClose", "DirectIO",
     "WriteData", "ReadData", "ReadDataEOF", "FormatError", "DriverPortOpen",
     "SendPending", "GetPendingBytes",
+    "GetPrinterPort",
     "KVAD_Setup", "KVAD_ClearBuffer", "KVAD_Print", "KVAD_FormFeed", "KVAD_Feed", "KVAD_Home",
     "KVAD_Offset", "KVAD_Direction", "KVAD_SetTear", "KVAD_SetRibbon", "KVAD_SetCodePage",
     "KVAD_Learn", "KVAD_SelfTest", "KVAD_Text", "KVAD_Block", "KVAD_BarCode", "KVAD_QrCode",

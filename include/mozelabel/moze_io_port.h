@@ -110,10 +110,12 @@ MOZE_API(int) moze_io_port_creator2(moze_io_port **port, int type);
 
 /**
  * Closes the port, releases its backend and the port itself. The port must
- * not be used afterwards.
+ * not be used afterwards; a call with it then gives -6, as does a call with
+ * any pointer that is not a live port (the pointer is not read).
  *
  * @param[in] port  a port from moze_io_port_creator() or moze_io_port_creator2()
- * @return 0; -6 for a null or invalid port.
+ * @return 0; -6 for a null or invalid port; -1 for a printer's port
+ *         (GetPrinterPort()), which goes with its printer.
  */
 MOZE_API(int) moze_io_port_destroy(moze_io_port *port);
 

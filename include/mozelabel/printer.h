@@ -4,9 +4,11 @@
  *        raw bytes, close and destroy.
  *
  * A handle is made for one of the built-in model names and owns its command
- * buffer and at most one port. A handle is used by one thread at a time.
- * Every function that takes a handle returns -6 (MOZE_ERR_INVALID_HANDLE)
- * for a null or destroyed one.
+ * buffer and at most one port. Calls on one handle from several threads run
+ * one after another, each whole; PrinterDestroy() from another thread stops
+ * the call under way and waits for it. Every function that takes a handle
+ * returns -6 (MOZE_ERR_INVALID_HANDLE) for a null or destroyed one, or any
+ * pointer the library did not hand out, without reading what it points to.
  *
  * The model names (letter case counts; a name in parentheses takes the
  * label commands as the family's first name does):
@@ -25,6 +27,7 @@
 
 #include "moze_api.h"
 #include "moze_constants.h"
+#include "moze_io_port.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -87,6 +90,22 @@ MOZE_API(int) PortOpen(Printer *handle, const char *setting);
  *          are and SendPending() sends them.
  */
 MOZE_API(int) PortClose(Printer *handle);
+
+/**
+ * Hands out the printer's open port, so that the application can set its
+ * timeouts (moze_io_set_timeout()) and, from another thread, kill a
+ * transfer that waits for a stalled printer (moze_io_kill()). It does not
+ * wait for a call under way on the handle.
+ *
+ * @param[in]  handle  the printer
+ * @param[out] port    receives the port, or null on failure
+ * @return 0; -6; -1 for a null @p port; -309 when no port is open.
+ * @warning The port stays the printer's: PortOpen(), DriverPortOpen() and
+ *          PrinterDestroy() release it, and moze_io_port_destroy() refuses
+ *          it with -1. A kill lasts for the port's life: PortOpen() again
+ *          to print on after one.
+ */
+MOZE_API(int) GetPrinterPort(Printer *handle, moze_io_port **port);
 
 /**
  * Writes bytes and then reads an answer.

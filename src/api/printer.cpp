@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "api/models.h"
+#include "api/printer_call.h"
 #include "mozelabel/moze_constants.h"
 #include "mozelabel/printer.h"
 #include "os/os.h"
@@ -35,16 +37,21 @@ void DestroyLabelContext(LabelContext *context) {
 
 int CreatePrinter(std::uint32_t model_id, Printer **out) {
     *out = nullptr;
-    auto *printer = static_cast<Printer *>(std::calloc(1, sizeof(Printer)));
+    auto *printer = new (std::nothrow) Printer{};
     if (printer == nullptr) return MOZE_ERR_NO_MEMORY;
     const int rc = CreateLabelContext(&printer->context, model_id);
     if (rc != 0) {
-        std::free(printer);
+        delete printer;
         return rc;
     }
     printer->signature = kPrinterSignature;
     printer->port = nullptr;
     printer->port_open = false;
+    if (!publish_printer(printer)) {
+        DestroyLabelContext(printer->context);
+        delete printer;
+        return MOZE_ERR_NO_MEMORY;
+    }
     *out = printer;
     return 0;
 }
@@ -93,6 +100,7 @@ int ReadUntilTerminator(Printer *printer, unsigned char *buffer, int offset, int
 }  // namespace moze
 
 using moze::check_open_printer;
+using moze::PrinterCall;
 
 MOZE_API(int) PrinterCreator(Printer **handle, const char *model) {
     if (handle == nullptr) return MOZE_ERR_PARAMETER;
@@ -112,14 +120,16 @@ MOZE_API(Printer *) PrinterCreatorS(const char *model) {
 }
 
 MOZE_API(int) PortClose(Printer *handle) {
+    const PrinterCall call(handle);
     if (!moze::valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
     if (!handle->port_open || handle->port == nullptr) return MOZE_ERR_NOT_OPEN;
-    handle->port_open = false;
+    moze::set_port_open(handle, false);
     handle->port->operations.close(handle->port);
     return 0;
 }
 
 MOZE_API(int) WriteData(Printer *handle, const unsigned char *data, int length) {
+    const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     int written = 0;
@@ -127,6 +137,7 @@ MOZE_API(int) WriteData(Printer *handle, const unsigned char *data, int length) 
 }
 
 MOZE_API(int) WriteDataCounted(Printer *handle, const unsigned char *data, int length, int *written) {
+    const PrinterCall call(handle);
     int ignored = 0;
     if (written == nullptr) written = &ignored;
     *written = 0;
@@ -136,6 +147,7 @@ MOZE_API(int) WriteDataCounted(Printer *handle, const unsigned char *data, int l
 }
 
 MOZE_API(int) ReadData(Printer *handle, unsigned char *buffer, int size, int *read) {
+    const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     int got = 0;
@@ -147,6 +159,7 @@ MOZE_API(int) ReadData(Printer *handle, unsigned char *buffer, int size, int *re
 MOZE_API(int) DirectIO(Printer *handle, const unsigned char *write_data, int write_length, unsigned char *read_buffer,
                        int read_size, int *read) {
     if (write_length == 0 && read_size == 0) return 0;
+    const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     if (write_length != 0) {
@@ -159,6 +172,7 @@ MOZE_API(int) DirectIO(Printer *handle, const unsigned char *write_data, int wri
 
 MOZE_API(int) ReadDataEOF(Printer *handle, unsigned char *buffer, int offset, int size, unsigned char start,
                           unsigned char end, int *read) {
+    const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     return moze::ReadUntilTerminator(handle, buffer, offset, size, start, end, read);

@@ -2,8 +2,11 @@
 // the CommandBuffer every label command fills and sends.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
+#include "io/live_handles.h"
 #include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_port.h"
 
@@ -11,7 +14,8 @@ struct ModelEntry;
 
 namespace moze {
 
-// A valid printer handle carries this signature; anything else is refused with -6.
+// A printer's record carries this signature while it lives. Handles are
+// told apart by the set of live handles, not by it.
 constexpr std::int32_t kPrinterSignature = 1184;
 
 // The starting size of a printer's command buffer, and the step of the
@@ -41,15 +45,29 @@ struct LabelContext {
 struct Printer {
     std::int32_t signature;
     LabelContext *context;
-    moze_io_port *port;  // owned; null until a port was made
+    moze_io_port *port;  // owned; null until a port was made; changed under library_lock()
     bool port_open;
+    // One call at a time on the handle: a command's lines reach the port
+    // whole and in order. Recursive, since a call may make another (DirectIO).
+    std::recursive_mutex call_lock;
+    // Calls inside or waiting for call_lock, and whether PrinterDestroy is
+    // waiting for them to leave. A call is counted under library_lock()
+    // (with the look-up that lets it in); leaving takes no lock unless a
+    // destroy waits.
+    std::atomic<int> calls;
+    std::atomic<bool> retiring;
 };
 
 namespace moze {
 
-// True when the handle is non-null and signed as a printer.
+// The printer whose call this thread is inside (a PrinterCall let it in and
+// no destroy has begun), or null.
+const Printer *printer_in_call();
+
+// True when the handle is a printer that was made and not destroyed. The
+// handle's memory is not read.
 inline bool valid_printer(const Printer *printer) {
-    return printer != nullptr && printer->signature == kPrinterSignature;
+    return (printer != nullptr && printer == printer_in_call()) || handle_is_live(printer, HandleKind::printer);
 }
 
 // 0 for a signed printer whose port is open; -6 for a null or unsigned
@@ -60,8 +78,8 @@ inline int check_open_printer(const Printer *printer) {
     return 0;
 }
 
-// Makes a signed printer with a 256-byte command buffer and the model's
-// fields, without a port, into *out: 0, or -9 without memory (*out null).
+// Makes a signed, live printer with a 256-byte command buffer and the
+// model's fields, without a port, into *out: 0, or -9 without memory (*out null).
 int CreatePrinter(std::uint32_t model_id, Printer **out);
 
 // A context for the model: 0, or -9.

@@ -6,7 +6,9 @@
 #include "io/backend.h"
 #include "io/guarded.h"
 #include "io/io_module.h"
+#include "io/live_handles.h"
 #include "io/moze_io_uri_internal.h"
+#include "io/port_handles.h"
 #include "mozelabel/moze_io_port.h"
 #include "mozelabel/moze_io_uri.h"
 
@@ -17,7 +19,17 @@ constexpr int kPortSignature = 60;
 // Settings shorter than this name no port.
 constexpr std::size_t kShortestSetting = 3;
 
-bool valid(const moze_io_port *port) { return port && port->signature == kPortSignature; }
+thread_local const moze_io_port *t_port_in_call = nullptr;
+
+// A port the library made and has not destroyed; nothing of it is read to
+// tell.
+bool valid(const moze_io_port *port) {
+    return (port != nullptr && port == t_port_in_call) || handle_is_live(port, HandleKind::port);
+}
+
+// Signs a finished port and adds it to the live handles: 0, or -9 with the
+// port released.
+int publish_port(moze_io_port *port);
 
 struct BusType {
     const char *bus;
@@ -72,6 +84,16 @@ int release_port(moze_io_port *port) {
     return result;
 }
 
+int publish_port(moze_io_port *port) {
+    port->signature = kPortSignature;
+    {
+        std::lock_guard<std::mutex> guard(library_lock());
+        if (add_live_handle(port, HandleKind::port)) return 0;
+    }
+    release_port(port);
+    return MOZE_ERR_NO_MEMORY;
+}
+
 int create_from_setting(moze_io_port **out, const char *setting) {
     if (!setting) return MOZE_ERR_IO_SETTING;
     char copy[MOZE_URI_SIZE] = {};
@@ -98,7 +120,7 @@ int create_from_setting(moze_io_port **out, const char *setting) {
         release_port(port);
         return result;
     }
-    port->signature = kPortSignature;
+    if (const int published = publish_port(port)) return published;
     *out = port;
     return 0;
 }
@@ -143,6 +165,15 @@ int transfer(const char *name, moze_io_port *port, Slot moze_io_backend::*slot, 
 }
 
 }  // namespace
+
+int kill_port_locked(moze_io_port *port) { return port->backend->kill(port->backend->state); }
+
+const moze_io_port *set_port_in_call(const moze_io_port *port) {
+    const moze_io_port *before = t_port_in_call;
+    t_port_in_call = port;
+    return before;
+}
+
 }  // namespace moze
 
 using moze::dispatch;
@@ -178,7 +209,10 @@ MOZE_API(int) moze_io_port_creator2(moze_io_port **port, int type) {
         }
         // A port made here is complete: it takes its URI through
         // moze_io_set_uri and is released with moze_io_port_destroy.
-        made->signature = moze::kPortSignature;
+        if (const int published = moze::publish_port(made)) {
+            moze::io_module_exit();
+            return published;
+        }
         *port = made;
         return 0;
     });
@@ -186,7 +220,13 @@ MOZE_API(int) moze_io_port_creator2(moze_io_port **port, int type) {
 
 MOZE_API(int) moze_io_port_destroy(moze_io_port *port) {
     return traced("moze_io_port_destroy", [&] {
-        if (!valid(port)) return MOZE_ERR_INVALID_HANDLE;
+        {
+            std::lock_guard<std::mutex> guard(moze::library_lock());
+            if (!moze::is_live_handle(port, moze::HandleKind::port)) return MOZE_ERR_INVALID_HANDLE;
+            // A printer's port goes with its printer.
+            if (moze::is_owned_handle(port)) return MOZE_ERR_PARAMETER;
+            moze::remove_live_handle(port);
+        }
         port->backend->close(port->backend->state);
         const int result = moze::release_port(port);
         moze::io_module_exit();
@@ -217,7 +257,15 @@ MOZE_API(int) moze_io_close(moze_io_port *port) {
     return dispatch("moze_io_close", port, nullptr, &moze_io_backend::close);
 }
 
-MOZE_API(int) moze_io_kill(moze_io_port *port) { return dispatch("moze_io_kill", port, nullptr, &moze_io_backend::kill); }
+MOZE_API(int) moze_io_kill(moze_io_port *port) {
+    // Another thread may be destroying the port: the lock is held from the
+    // look-up to the end of the kill, so the port cannot go in between.
+    return traced("moze_io_kill", [&] {
+        std::lock_guard<std::mutex> guard(moze::library_lock());
+        if (!moze::is_live_handle(port, moze::HandleKind::port)) return MOZE_ERR_INVALID_HANDLE;
+        return moze::kill_port_locked(port);
+    });
+}
 
 MOZE_API(int) moze_io_flush(moze_io_port *port) {
     return dispatch("moze_io_flush", port, nullptr, &moze_io_backend::flush);

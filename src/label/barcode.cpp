@@ -36,6 +36,7 @@ using namespace moze;
 
 MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation,
                            int narrow, int wide, const char *content) {
+    const PrinterCall call(handle);
     int rc = begin_content_command(handle, content);
     if (rc == 0 && static_cast<unsigned>(type) >= kBarcodeTypeCount) rc = MOZE_ERR_PARAMETER;
     if (rc == 0) {
@@ -47,6 +48,7 @@ MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, 
 
 MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell_width, int mode, int rotation,
                           int model, int mask, const char *content) {
+    const PrinterCall call(handle);
     int rc = begin_content_command(handle, content);
     if (rc == 0 && std::strlen(content) >= kQrContentLimit) rc = MOZE_ERR_NO_BUFFER;
     if (rc == 0 && static_cast<unsigned>(cell_width - 1) > 9u) rc = MOZE_ERR_PARAMETER;
@@ -61,6 +63,7 @@ MOZE_API(int) KVAD_QrCode(Printer *handle, int x, int y, int ecc_level, int cell
 
 MOZE_API(int) KVAD_PDF417(Printer *handle, int x, int y, int width, int height, int rotation, const char *options,
                           const char *content) {
+    const PrinterCall call(handle);
     int rc = begin_content_command(handle, content);
     // The options go into the line as they are, so they obey the same rule.
     if (rc == 0 && options != nullptr) rc = check_line_text(options);

@@ -1,6 +1,8 @@
 // The command buffer and the frame every label command runs in.
 //
-// A command runs these steps, and stops at the first non-zero result:
+// An exported command holds a PrinterCall (api/printer_call.h) from its
+// first line to its return, so that its lines reach the port whole. It runs
+// these steps, and stops at the first non-zero result:
 //   1. check_open_printer(printer)             -6 bad handle, -309 port not open
 //   2. room: ReserveLineSpace(context, 32)     fixed-size lines (96 for SETUP), -9
 //            reserve_for_content(context, n)   lines carrying a caller's text of n bytes
@@ -16,6 +18,7 @@
 
 #include "api/models.h"
 #include "api/printer.h"
+#include "api/printer_call.h"
 #include "mozelabel/moze_constants.h"
 
 namespace moze {
@@ -97,6 +100,7 @@ inline int finish_command(Printer *printer, int result) {
 // check of their own.
 template <typename... Args>
 int fixed_line(Printer *printer, const char *format, Args... args) {
+    const PrinterCall call(printer);
     int rc = begin_fixed_command(printer, kFixedLineThreshold);
     if (rc == 0) rc = append_line(printer->context, format, args...);
     return finish_command(printer, rc);

@@ -79,6 +79,7 @@ MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thic
 }
 
 MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int /*mode*/, const char *path) {
+    const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     return finish_command(handle, bitmap(handle, x, y, path));

@@ -35,6 +35,7 @@ using namespace moze;
 
 MOZE_API(int) KVAD_Setup(Printer *handle, int width, int height, int speed, int density, int sensor, int distance,
                          int extra) {
+    const PrinterCall call(handle);
     int rc = begin_fixed_command(handle, kSetupThreshold);
     if (rc == 0) rc = build_setup(handle->context, width, height, speed, density, sensor, distance, extra);
     return finish_command(handle, rc);
@@ -49,6 +50,7 @@ MOZE_API(int) KVAD_Print(Printer *handle, int sets, int copies) {
 MOZE_API(int) KVAD_FormFeed(Printer *handle) { return fixed_line(handle, "FORMFEED\r\n"); }
 
 MOZE_API(int) KVAD_Feed(Printer *handle, int length) {
+    const PrinterCall call(handle);
     int rc = begin_fixed_command(handle, kFixedLineThreshold);
     if (rc == 0 && !at_most(length, 65535)) rc = MOZE_ERR_PARAMETER;
     if (rc == 0) rc = append_line(handle->context, "FEED %d\r\n", length);

@@ -7,6 +7,7 @@
 using namespace moze;
 
 MOZE_API(int) SendPending(Printer *handle) {
+    const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     // An empty queue is done: no write, so no probe or reconnect either.
@@ -15,6 +16,7 @@ MOZE_API(int) SendPending(Printer *handle) {
 }
 
 MOZE_API(int) GetPendingBytes(Printer *handle, int *count) {
+    const PrinterCall call(handle);
     if (!valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
     if (count == nullptr) return MOZE_ERR_PARAMETER;
     // Counted with the port closed too, so that a caller can see what a

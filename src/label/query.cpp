@@ -61,9 +61,13 @@ int ask_status(Printer *printer, int *status) {
 
 using namespace moze;
 
-MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status) { return ask_status(handle, status); }
+MOZE_API(int) KVAD_GetPrinterStatus(Printer *handle, int *status) {
+    const PrinterCall call(handle);
+    return ask_status(handle, status);
+}
 
 MOZE_API(int) KVAD_WaitPrinted(Printer *handle, int timeout_ms, int *status) {
+    const PrinterCall call(handle);
     int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     if (timeout_ms < 0) return MOZE_ERR_PARAMETER;
@@ -83,6 +87,7 @@ MOZE_API(int) KVAD_WaitPrinted(Printer *handle, int timeout_ms, int *status) {
 }
 
 MOZE_API(int) KVAD_GetSN(Printer *handle, char *serial) {
+    const PrinterCall call(handle);
     int rc = send_request(handle, kSerialRequest, sizeof kSerialRequest - 1, serial);
     if (rc != 0) return rc;
     os::sleep_ms(kSerialPauseMs);

@@ -43,6 +43,7 @@ using namespace moze;
 
 MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, int x_multiplier, int y_multiplier,
                         const char *content) {
+    const PrinterCall call(handle);
     int rc = begin_content_command(handle, content);
     if (rc == 0) {
         rc = append_line(handle->context, "TEXT %d,%d,\"%s\",%d,%d,%d,\"%s\"\r\n", x, y, text_font(font).text,
@@ -53,6 +54,7 @@ MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, i
 
 MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation,
                          int x_multiplier, int y_multiplier, int spacing, int alignment, const char *content) {
+    const PrinterCall call(handle);
     int rc = begin_content_command(handle, content);
     if (rc == 0) {
         rc = append_line(handle->context, "BLOCK %d,%d,%d,%d,\"%s\",%d,%d,%d,%d,%d,\"%s\"\r\n", x, y, width, height,

@@ -32,4 +32,17 @@ inline PrinterPtr printer_on(FakePort &port, const char *model) {
     return printer;
 }
 
+// A record like the printer's in every field (signature, context, the open
+// port) that the library never handed out: calls must refuse it.
+struct ForgedPrinter {
+    explicit ForgedPrinter(const Printer &real) {
+        record.signature = real.signature;
+        record.context = real.context;
+        record.port = real.port;
+        record.port_open = real.port_open;
+    }
+    Printer *get() { return &record; }
+    Printer record{};
+};
+
 }  // namespace moze_test

@@ -11,6 +11,7 @@
 namespace {
 
 using moze_test::FakePort;
+using moze_test::ForgedPrinter;
 using moze_test::printer_on;
 
 std::string pending(const Printer *printer) {
@@ -218,9 +219,10 @@ TEST(CommandFrame, ChecksHandleThenPort) {
     EXPECT_EQ(moze::check_open_printer(printer.get()), 0);
     printer->port_open = false;
     EXPECT_EQ(moze::check_open_printer(printer.get()), -309);
-    printer->signature = 1183;
-    EXPECT_EQ(moze::check_open_printer(printer.get()), -6);
-    printer->signature = moze::kPrinterSignature;
+    // The signature does not make a handle: only one the library handed out is.
+    printer->port_open = true;
+    ForgedPrinter forged(*printer);
+    EXPECT_EQ(moze::check_open_printer(forged.get()), -6);
 }
 
 TEST(CommandFrame, RotationIndexToDegrees) {

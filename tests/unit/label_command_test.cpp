@@ -20,6 +20,7 @@
 namespace {
 
 using moze_test::FakePort;
+using moze_test::ForgedPrinter;
 using moze_test::printer_on;
 
 using Call = std::function<int(Printer *)>;
@@ -275,13 +276,13 @@ class CheckOrder : public ::testing::TestWithParam<NamedCall> {};
 
 TEST_P(CheckOrder, NullHandleGivesMinus6) { EXPECT_EQ(GetParam().call(nullptr), -6); }
 
-TEST_P(CheckOrder, DestroyedSignatureGivesMinus6) {
+TEST_P(CheckOrder, RecordNeverHandedOutGivesMinus6) {
     FakePort port;
     auto printer = printer_on(port, "ML-310");
-    printer->signature = 0;
-    EXPECT_EQ(GetParam().call(printer.get()), -6);
-    printer->signature = moze::kPrinterSignature;
+    ForgedPrinter forged(*printer);
+    EXPECT_EQ(GetParam().call(forged.get()), -6);
     EXPECT_TRUE(port.writes.empty());
+    EXPECT_EQ(printer->context->buffer.length, 0);
 }
 
 TEST_P(CheckOrder, PortNotOpenGivesMinus309) {
@@ -383,10 +384,9 @@ TEST(PendingBytes, ChecksComeFirst) {
     FakePort port;
     auto printer = printer_on(port, "ML-310");
     EXPECT_EQ(GetPendingBytes(printer.get(), nullptr), -1);
-    printer->signature = 0;
-    EXPECT_EQ(GetPendingBytes(printer.get(), &count), -6);
-    EXPECT_EQ(SendPending(printer.get()), -6);
-    printer->signature = moze::kPrinterSignature;
+    ForgedPrinter forged(*printer);
+    EXPECT_EQ(GetPendingBytes(forged.get(), &count), -6);
+    EXPECT_EQ(SendPending(forged.get()), -6);
 
     // A closed port keeps its queue: it is counted, and not sent.
     port.write_results = {-322};

@@ -7,6 +7,7 @@
 typedef int(__cdecl *format_error_fn)(int, int, char *, int, int);
 typedef int(__cdecl *send_pending_fn)(void *);
 typedef int(__cdecl *pending_bytes_fn)(void *, int *);
+typedef int(__cdecl *printer_port_fn)(void *, void **);
 
 int main(void) {
     HMODULE dll = LoadLibraryA("mozelabel.dll");
@@ -45,6 +46,12 @@ int main(void) {
     int count = 5;
     if (send_pending(NULL) != -6 || pending_bytes(NULL, &count) != -6 || count != 5) {
         printf("SendPending / GetPendingBytes on a null handle did not give -6\n");
+        return 1;
+    }
+    printer_port_fn printer_port = (printer_port_fn)(void (*)(void))GetProcAddress(dll, "GetPrinterPort");
+    void *port = &count;
+    if (!printer_port || printer_port(NULL, &port) != -6 || port != &count) {
+        printf("GetPrinterPort is missing or did not give -6 for a null handle\n");
         return 1;
     }
     FreeLibrary(dll);

@@ -33,6 +33,11 @@ namespace Mozelabel
         /// <summary>A handle that is not set (the library answers -6 for it).</summary>
         public PortHandle() : base(IntPtr.Zero, true) { }
 
+        PortHandle(IntPtr port) : base(IntPtr.Zero, false) { SetHandle(port); }
+
+        /// <summary>A port that someone else owns (a printer's): never destroyed through this handle.</summary>
+        public static PortHandle Borrowed(IntPtr port) { return new PortHandle(port); }
+
         /// <inheritdoc/>
         public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
 

@@ -26,8 +26,11 @@ namespace Mozelabel
     /// receives and should match its code page (<see cref="SetCodePage"/>):
     /// UTF-8 with code page 65001, Windows-1252 with 1252, ... Without one,
     /// strict ASCII refuses every other character rather than guessing.
-    /// Byte arrays are sent unchanged. A printer is for one thread at a time.
-    /// After <see cref="Dispose"/> every method throws a
+    /// Byte arrays are sent unchanged. Calls from several threads run one
+    /// after another, each whole (a label of several calls from two threads
+    /// can still interleave: keep one label to one thread); <see cref="Kill"/>
+    /// and <see cref="Dispose"/> from another thread stop a call that waits
+    /// for a stalled printer. After <see cref="Dispose"/> every method throws a
     /// <see cref="HandleException"/> (the library's -6).
     /// </remarks>
     public sealed class LabelPrinter : IDisposable
@@ -180,6 +183,44 @@ namespace Mozelabel
             int rc = Native.ReadDataEOF(Handle, buffer, 0, size, start, end, out got);
             CheckRead(rc, "ReadDataEOF", buffer, got);
             return Head(buffer, got);
+        }
+
+        // -- the open port ------------------------------------------------
+
+        PortHandle OpenPort()
+        {
+            IntPtr port;
+            Check(Native.GetPrinterPort(Handle, out port), "GetPrinterPort");
+            return PortHandle.Borrowed(port);
+        }
+
+        /// <summary>The open port's six timeouts in milliseconds; a
+        /// <see cref="PortNotOpenException"/> without an open port.</summary>
+        public Timeouts Timeouts
+        {
+            get
+            {
+                using (PortHandle port = OpenPort())
+                {
+                    Timeouts t;
+                    Check(Native.moze_io_get_timeout(port, out t), "moze_io_get_timeout");
+                    return t;
+                }
+            }
+            set
+            {
+                using (PortHandle port = OpenPort())
+                    Check(Native.moze_io_set_timeout(port, value), "moze_io_set_timeout");
+            }
+        }
+
+        /// <summary>Stops the write or read the open port runs, from any thread (the call
+        /// waiting on the printer returns); later transfers on that port move nothing, so
+        /// <see cref="Open"/> again to print on.</summary>
+        public void Kill()
+        {
+            using (PortHandle port = OpenPort())
+                Check(Native.moze_io_kill(port), "moze_io_kill");
         }
 
         // -- queued bytes -------------------------------------------------

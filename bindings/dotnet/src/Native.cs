@@ -157,6 +157,10 @@ namespace Mozelabel
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int GetPendingBytes(PrinterHandle handle, out int count);
 
+        /// <summary>The port stays the printer's: wrap it with <see cref="PortHandle.Borrowed"/>.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int GetPrinterPort(PrinterHandle handle, out IntPtr port);
+
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int KVAD_GetPrinterStatus(PrinterHandle handle, ref int status);
 

@@ -40,6 +40,7 @@ static class BindingTest
             Run("dispose and the finalizer close the connection", ReleaseClosesTheConnection);
             Run("port: kinds, URI, timeouts, bytes both ways", PortBasics);
             Run("port: kill from another thread", PortKill);
+            Run("printer: its port's timeouts and kill", PrinterKill);
             Run("a trace of the port calls", Trace);
             Run("a queue that cannot be asked for", Queue);
             Run("a refused setting names its field", RefusedSetting);
@@ -498,7 +499,7 @@ static class BindingTest
             p => p.Text(0, 0, "x"), p => p.Block(0, 0, 1, 1, "x"), p => p.Barcode(0, 0, "1"),
             p => p.QrCode(0, 0, "x"), p => p.Pdf417(0, 0, 1, 1, "x"), p => p.Box(0, 0, 1, 1),
             p => p.Bitmap(0, 0, "x.png"), p => p.Status(), p => p.SerialNumber(), p => p.SendPending(),
-            p => { int n = p.PendingBytes; },
+            p => { int n = p.PendingBytes; }, p => p.Kill(), p => { var t = p.Timeouts; },
         };
         var printer = new LabelPrinter("ML-310");
         printer.Dispose();
@@ -628,6 +629,32 @@ static class BindingTest
             True(watch.Elapsed.TotalSeconds < 3, "the read ran to its 20 s limit");
             True(outcome is byte[] && ((byte[])outcome).Length == 0, "read: " + outcome);
             Equal(0, port.Write(Latin1("HOME\r\n")), "written after the kill");
+        }
+    }
+
+    static void PrinterKill()
+    {
+        using (var vp = new VirtualPrinter())
+        using (var printer = new LabelPrinter("ML-310"))
+        {
+            Equal((int)ResultCode.NotOpen, Throws<PortNotOpenException>(() => printer.Kill(), "no port").Code, "code");
+            printer.Open(vp.Setting);
+            var wanted = new Timeouts { ReadInterval = 10, ReadConstant = 20000, Open = 1000, WriteConstant = 1000 };
+            printer.Timeouts = wanted;
+            Equal(wanted.ReadConstant, printer.Timeouts.ReadConstant, "read constant");
+            object outcome = null;
+            var reader = new Thread(() =>
+            {
+                try { outcome = printer.Read(10); } catch (Exception e) { outcome = e; }
+            });
+            reader.Start();
+            Thread.Sleep(200);
+            True(reader.IsAlive, "the read is running");
+            var watch = Stopwatch.StartNew();
+            printer.Kill();
+            True(reader.Join(5000), "the read ended");
+            True(watch.Elapsed.TotalSeconds < 3, "the read ran to its 20 s limit");
+            True(outcome is byte[] && ((byte[])outcome).Length == 0, "read: " + outcome);
         }
     }
 

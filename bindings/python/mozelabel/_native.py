@@ -49,6 +49,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     "ReadDataEOF": (c_int, [c_void_p, c_char_p, c_int, c_int, c_ubyte, c_ubyte, _int_p]),
     "SendPending": (c_int, [c_void_p]),
     "GetPendingBytes": (c_int, [c_void_p, _int_p]),
+    "GetPrinterPort": (c_int, [c_void_p, _handle_p]),
     # spooler.h
     "DriverPortOpen": (c_int, [c_void_p, c_char_p]),
     # moze_error.h

@@ -30,6 +30,12 @@ class Timeouts:
     def _record(self) -> _native.Timeouts:
         return _native.Timeouts(*(int(getattr(self, f.name)) for f in dataclasses.fields(self)))
 
+    @classmethod
+    def _of_port(cls, handle: Optional[int]) -> "Timeouts":
+        record = _native.Timeouts()
+        check(_native.function("moze_io_get_timeout")(handle, byref(record)), "moze_io_get_timeout")
+        return cls(*(getattr(record, name) for name, _ in _native.Timeouts._fields_))
+
 
 @int_parameters_checked
 class Port(Releasable):
@@ -125,9 +131,11 @@ class Port(Releasable):
     @property
     def timeouts(self) -> Timeouts:
         """The six timeouts; assign a :class:`Timeouts` to change them."""
-        record = _native.Timeouts()
-        check(self._call("moze_io_get_timeout", byref(record)), "moze_io_get_timeout")
-        return Timeouts(*(getattr(record, name) for name, _ in _native.Timeouts._fields_))
+        handle = self._acquire()
+        try:
+            return Timeouts._of_port(handle)
+        finally:
+            self._release()
 
     @timeouts.setter
     def timeouts(self, value: Timeouts) -> None:

@@ -12,6 +12,7 @@ from ._arguments import int_parameters_checked
 from ._constants import BarcodeType, PrinterStatus, QrLevel, QrMask, ResultCode, Rotation
 from ._lifetime import Releasable
 from .errors import MODELS, check, check_setting, error_class, spooler_state
+from .port import Timeouts
 
 __all__ = ["Printer", "Text", "Picture"]
 
@@ -87,8 +88,12 @@ class Printer(Releasable):
     ASCII, refuses any other character rather than guessing. ``bytes`` are
     always sent unchanged.
 
-    A handle is for one thread at a time. After :meth:`destroy` every method
-    raises :class:`~mozelabel.HandleError` (the library's -6).
+    Calls from several threads run one after another, each whole (a label
+    made of several calls from two threads can still interleave: keep one
+    label to one thread). :meth:`kill` and :meth:`destroy` from another
+    thread stop a call that waits for a stalled printer. After
+    :meth:`destroy` every method raises :class:`~mozelabel.HandleError`
+    (the library's -6).
     """
 
     def __init__(self, model: str = "unknown", *, encoding: str = "ascii", setting: Optional[str] = None):
@@ -160,6 +165,27 @@ class Printer(Releasable):
     def close(self) -> None:
         """Closes the port; :class:`~mozelabel.PortNotOpenError` when none is open."""
         self._call("PortClose")
+
+    def _port(self) -> Optional[int]:
+        port = c_void_p()
+        self._call("GetPrinterPort", byref(port))
+        return port.value
+
+    @property
+    def timeouts(self) -> Timeouts:
+        """The open port's six timeouts; assign a :class:`~mozelabel.Timeouts`
+        to change them. :class:`~mozelabel.PortNotOpenError` without an open port."""
+        return Timeouts._of_port(self._port())
+
+    @timeouts.setter
+    def timeouts(self, value: Timeouts) -> None:
+        check(_native.function("moze_io_set_timeout")(self._port(), value._record()), "moze_io_set_timeout")
+
+    def kill(self) -> None:
+        """Stops the write or read that the open port runs, from any thread
+        (the call waiting on the printer returns); every later transfer on
+        that port moves nothing, so :meth:`open` again to print on."""
+        check(_native.function("moze_io_kill")(self._port()), "moze_io_kill")
 
     # -- raw bytes --------------------------------------------------------
 

@@ -1,4 +1,5 @@
 """The port object over the moze_io_* functions."""
+import threading
 import time
 
 import pytest
@@ -91,3 +92,26 @@ def test_a_trace_of_the_port_calls_goes_to_the_file(tmp_path):
     with mozelabel.Port("FILE," + str(tmp_path / "out2.prn")) as port:
         port.open()                             # tracing is off again
     assert trace.read_text() == text
+
+
+def test_a_printer_reaches_its_port_for_timeouts_and_kill(vprinter):
+    with mozelabel.Printer("ML-310") as p:
+        with pytest.raises(mozelabel.PortNotOpenError):
+            p.timeouts
+        with pytest.raises(mozelabel.PortNotOpenError):
+            p.kill()
+        p.open(vprinter.setting)
+        wanted = mozelabel.Timeouts(read_interval=10, read_constant=20000, open=1000, write_constant=1000)
+        p.timeouts = wanted
+        assert p.timeouts == wanted
+        outcome: list = []
+        reading = threading.Thread(target=lambda: outcome.append(p.read(10)))
+        reading.start()
+        time.sleep(0.2)
+        assert reading.is_alive()
+        start = time.monotonic()
+        p.kill()                                # needs nothing the waiting read holds
+        reading.join(5)
+        assert not reading.is_alive()
+        assert time.monotonic() - start < 3     # not the read's 20 s limit
+        assert outcome == [b""]
