@@ -42,8 +42,13 @@ constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 // own non-zero code. Needs net_startup on Windows.
 int resolve_ipv4(const char *name, std::uint32_t *address);
 
-// Binds to the wildcard address with a system-chosen port.
+// Keeps the socket on the wildcard local address and leaves the choice of
+// its local port to the connect, whose rules share a port among different
+// remote ends: a port taken at bind is one port fewer for every connection,
+// and a busy client runs out of them after some thousands of connections.
 int socket_bind_any(Socket s);
+// The socket's local port, 0 while it has none.
+int socket_local_port(Socket s, std::uint16_t *port);
 // Starts (non-blocking socket) or makes (blocking socket) a connection.
 int socket_connect(Socket s, std::uint32_t address, std::uint16_t port);
 // Whether a socket_connect error only says the connection is under way.

@@ -40,6 +40,7 @@ const std::vector<std::pair<const char *, std::function<int(Printer *)>>> &print
         {"PortClose", [](Printer *p) { return PortClose(p); }},
         {"GetPrinterPort", [](Printer *p) { moze_io_port *port = nullptr; return GetPrinterPort(p, &port); }},
         {"WriteData", [](Printer *p) { return WriteData(p, kByte, 1); }},
+        {"WriteDataCounted", [](Printer *p) { int n = 0; return WriteDataCounted(p, kByte, 1, &n); }},
         {"ReadData", [](Printer *p) { unsigned char b[4]; int n = 0; return ReadData(p, b, 4, &n); }},
         {"DirectIO", [](Printer *p) { unsigned char b[4]; int n = 0; return DirectIO(p, kByte, 1, b, 4, &n); }},
         {"ReadDataEOF", [](Printer *p) { unsigned char b[4]; int n = 0; return ReadDataEOF(p, b, 0, 4, 0, 3, &n); }},
@@ -58,6 +59,7 @@ const std::vector<std::pair<const char *, std::function<int(Printer *)>>> &print
         {"KVAD_Box", [](Printer *p) { return KVAD_Box(p, 0, 0, 10, 10, 1); }},
         {"KVAD_BitMap", [](Printer *p) { return KVAD_BitMap(p, 0, 0, 0, "none.png"); }},
         {"KVAD_GetPrinterStatus", [](Printer *p) { int s = 0; return KVAD_GetPrinterStatus(p, &s); }},
+        {"KVAD_WaitPrinted", [](Printer *p) { int s = 0; return KVAD_WaitPrinted(p, 10, &s); }},
         {"KVAD_GetSN", [](Printer *p) { char sn[32] = {}; return KVAD_GetSN(p, sn); }},
         {"PrinterDestroy", [](Printer *p) { return PrinterDestroy(p); }},
     };

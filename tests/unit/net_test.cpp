@@ -234,6 +234,26 @@ TEST(NetOpen, SocketCarriesTheConnectionOptionsAndTimeouts) {
     EXPECT_NEAR(900, o.send_timeout_ms, 10);
 }
 
+// The local port is the connect's to choose, by rules that share a port
+// among remote ends: the bind before it takes none.
+TEST(NetOpen, TheConnectChoosesTheLocalPort) {
+    moze::test::TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    ASSERT_EQ(moze::os::net_startup(), 0);
+    moze::os::Socket s = moze::os::kNoSocket;
+    ASSERT_EQ(moze::os::socket_open_tcp(&s), 0);
+    ASSERT_EQ(moze::os::socket_bind_any(s), 0);
+    std::uint16_t port = 1;
+    EXPECT_EQ(moze::os::socket_local_port(s, &port), 0);
+    EXPECT_EQ(port, 0);
+    const auto target = static_cast<std::uint16_t>(printer.port());
+    EXPECT_EQ(moze::os::socket_connect(s, moze::os::ipv4_address("127.0.0.1"), target), 0);
+    EXPECT_EQ(moze::os::socket_local_port(s, &port), 0);
+    EXPECT_NE(port, 0);
+    moze::os::socket_close(s);
+    moze::os::net_cleanup();
+}
+
 TEST(NetOpen, ClosedPortGivesTheRefusedCodeAtOnce) {
     const int closed = test::closed_loopback_port();
     ASSERT_NE(0, closed);

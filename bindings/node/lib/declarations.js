@@ -8,6 +8,7 @@ module.exports = [
   'int __cdecl FormatError(int code, int language, char *buffer, int offset, int size)',
   'int __cdecl FormatStatus(int status, int language, char *buffer, int size)',
   'int __cdecl GetPendingBytes(Printer *handle, int *count)',
+  'int __cdecl GetPrinterPort(Printer *handle, _Out_ moze_io_port **port)',
   'int __cdecl KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation, int narrow, int wide, const char *content)',
   'int __cdecl KVAD_BitMap(Printer *handle, int x, int y, int mode, const char *path)',
   'int __cdecl KVAD_BitMapSize(Printer *handle, const char *path, int *width, int *height, int *max_width, int *max_height)',

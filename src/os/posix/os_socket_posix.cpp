@@ -95,11 +95,29 @@ int resolve_ipv4(const char *name, std::uint32_t *address) {
 }
 
 int socket_bind_any(Socket s) {
+#if defined(IP_BIND_ADDRESS_NO_PORT)
+    // The bind fixes the address; the port waits for the connect. A kernel
+    // without the option takes a port at bind, as before.
+    const int on = 1;
+    setsockopt(fd_of(s), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = 0;
     return bind(fd_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0 : errno;
+#else
+    // A connect binds an unbound socket to the wildcard address by itself.
+    (void)s;
+    return 0;
+#endif
+}
+
+int socket_local_port(Socket s, std::uint16_t *port) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (getsockname(fd_of(s), reinterpret_cast<sockaddr *>(&local), &size) != 0) return errno;
+    *port = ntohs(local.sin_port);
+    return 0;
 }
 
 int socket_connect(Socket s, std::uint32_t address, std::uint16_t port) {

@@ -75,13 +75,25 @@ int resolve_ipv4(const char *name, std::uint32_t *address) {
     return result;
 }
 
-int socket_bind_any(Socket s) {
+int socket_bind_any(Socket) {
+    // A connect binds an unbound socket to the wildcard address by itself,
+    // and such an implicit bind shares local ports among remote ends
+    // (SO_REUSE_UNICASTPORT is its default); an explicit bind to port 0
+    // would take a port of its own first.
+    return 0;
+}
+
+int socket_local_port(Socket s, std::uint16_t *port) {
     sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = 0;
-    return bind(sock_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0
-                                                                                          : WSAGetLastError();
+    int size = sizeof local;
+    if (getsockname(sock_of(s), reinterpret_cast<sockaddr *>(&local), &size) != 0) {
+        const int error = WSAGetLastError();
+        if (error != WSAEINVAL) return error;
+        *port = 0;  // not bound yet
+        return 0;
+    }
+    *port = ntohs(local.sin_port);
+    return 0;
 }
 
 int socket_connect(Socket s, std::uint32_t address, std::uint16_t port) {

@@ -18,6 +18,7 @@ public interface MozelabelLibrary extends Library {
     int FormatError(int code, int language, byte[] buffer, int offset, int size);
     int FormatStatus(int status, int language, byte[] buffer, int size);
     int GetPendingBytes(Pointer handle, IntByReference count);
+    int GetPrinterPort(Pointer handle, PointerByReference port);
     int KVAD_BarCode(Pointer handle, int x, int y, int type, int height, int readable, int rotation, int narrow, int wide, byte[] content);
     int KVAD_BitMap(Pointer handle, int x, int y, int mode, byte[] path);
     int KVAD_BitMapSize(Pointer handle, byte[] path, IntByReference width, IntByReference height, IntByReference max_width, IntByReference max_height);
