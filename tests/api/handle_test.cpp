@@ -135,14 +135,16 @@ TEST(Handles, DestroyedPrintersAndTheirPortsGiveMinus6UnRead) {
     moze_io_port *replaced_port = nullptr;
     ASSERT_EQ(GetPrinterPort(first, &first_port), 0);
     ASSERT_EQ(GetPrinterPort(second, &replaced_port), 0);
-    // A new PortOpen destroys the port the printer had.
-    ASSERT_EQ(PortOpen(second, ("FILE," + dir.path("second-b.prn")).c_str()), 0);
+    // A new PortOpen destroys the port the printer had, even for a setting
+    // it then refuses (which makes no port that could reuse the memory).
+    ASSERT_EQ(PortOpen(second, "NOPE,1"), -301);
     ASSERT_EQ(PrinterDestroy(first), 0);
 
     expect_every_printer_call_refuses(first, "a destroyed printer");
     expect_every_port_call_refuses(first_port, "the port of a destroyed printer");
     expect_every_port_call_refuses(replaced_port, "a port PortOpen replaced");
     expect_every_printer_call_refuses(reinterpret_cast<Printer *>(first_port), "a destroyed port as a printer");
+    ASSERT_EQ(PortOpen(second, ("FILE," + dir.path("second-b.prn")).c_str()), 0);
 
     // The other printer never noticed.
     EXPECT_EQ(KVAD_Home(second), 0);
