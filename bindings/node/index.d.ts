@@ -78,6 +78,11 @@ export class Printer extends NativeHandle {
   transactAsync(data: Uint8Array, size: number): Promise<Buffer>;
   readReply(end: number, options?: { start?: number; size?: number }): Buffer;
   readReplyAsync(end: number, options?: { start?: number; size?: number }): Promise<Buffer>;
+  /** The open port's six timeouts; assigning some of them changes those. */
+  get timeouts(): Timeouts;
+  set timeouts(value: Partial<Timeouts>);
+  /** Stops the open port's running transfer; allowed while an asynchronous call runs. */
+  kill(): void;
   sendPending(): void;
   sendPendingAsync(): Promise<void>;
   readonly pendingBytes: number;

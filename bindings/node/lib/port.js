@@ -9,6 +9,15 @@ const {cPath, untilNul, bytesOf} = require('./text');
 const TIMEOUT_FIELDS = ['readInterval', 'readMultiplier', 'readConstant', 'writeMultiplier', 'writeConstant', 'open'];
 const C_FIELDS = ['read_interval', 'read_multiplier', 'read_constant', 'write_multiplier', 'write_constant', 'open'];
 
+// A port's six timeouts as the binding names them, and back.
+function timeoutsFrom(record) {
+  return Object.fromEntries(TIMEOUT_FIELDS.map((name, i) => [name, record[C_FIELDS[i]]]));
+}
+
+function timeoutsRecord(value) {
+  return Object.fromEntries(C_FIELDS.map((name, i) => [name, value[TIMEOUT_FIELDS[i]]]));
+}
+
 /**
  * A port made from a setting string or port URI (or of a kind, with no URI),
  * closed until open(). kill() may be called while an asynchronous write or
@@ -57,12 +66,11 @@ class Port extends NativeHandle {
   get timeouts() {
     const record = {};
     this._call('moze_io_get_timeout', record);
-    return Object.fromEntries(TIMEOUT_FIELDS.map((name, i) => [name, record[C_FIELDS[i]]]));
+    return timeoutsFrom(record);
   }
 
   set timeouts(value) {
-    const merged = {...this.timeouts, ...value};
-    this._call('moze_io_set_timeout', Object.fromEntries(C_FIELDS.map((name, i) => [name, merged[TIMEOUT_FIELDS[i]]])));
+    this._call('moze_io_set_timeout', timeoutsRecord({...this.timeouts, ...value}));
   }
 
   /** Opens the device or connection. */
@@ -140,4 +148,4 @@ class Port extends NativeHandle {
   }
 }
 
-module.exports = {Port};
+module.exports = {Port, timeoutsFrom, timeoutsRecord};

@@ -7,6 +7,7 @@ const native = require('./native');
 const {BarcodeType, QrLevel, QrMask, Rotation, SN_SIZE} = require('./constants');
 const {check, checkSetting, errorClass} = require('./errors');
 const {NativeHandle} = require('./handle');
+const {timeoutsFrom, timeoutsRecord} = require('./port');
 const {encoder, cText, cPath, untilNul, bytesOf} = require('./text');
 
 const flag = (value) => (value ? 1 : 0);
@@ -129,6 +130,37 @@ class Printer extends NativeHandle {
     const [buffer, got] = [Buffer.alloc(Math.max(size, 1)), new Int32Array(1)];
     const code = await this._codeAsync('ReadDataEOF', buffer, 0, size, start, end, got);
     return this._received('ReadDataEOF', code, buffer, got);
+  }
+
+  // -- the open port ---------------------------------------------------------
+
+  /** The open port, which stays the printer's; no wait for a call under way. */
+  _openPort() {
+    const out = [null];
+    check(native.fn('GetPrinterPort')(this._handle, out), 'GetPrinterPort');
+    return out[0];
+  }
+
+  /** The open port's six timeouts; assigning some of them changes those. */
+  get timeouts() {
+    this._idle('timeouts');
+    const record = {};
+    check(native.fn('moze_io_get_timeout')(this._openPort(), record), 'moze_io_get_timeout');
+    return timeoutsFrom(record);
+  }
+
+  set timeouts(value) {
+    const merged = {...this.timeouts, ...value};
+    check(native.fn('moze_io_set_timeout')(this._openPort(), timeoutsRecord(merged)), 'moze_io_set_timeout');
+  }
+
+  /**
+   * Stops the write or read that the open port runs; allowed while an
+   * asynchronous call runs. Later transfers on that port move nothing, so
+   * open() again to print on.
+   */
+  kill() {
+    check(native.fn('moze_io_kill')(this._openPort()), 'moze_io_kill');
   }
 
   // -- bytes a failed send left queued --------------------------------------

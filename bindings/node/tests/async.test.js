@@ -71,6 +71,22 @@ test('kill from another call stops a stalled send', async (t) => {
   assert.strictEqual(port.write(Buffer.from('HOME\r\n')), 0);   // killed for good
 });
 
+test('a printer kills its port\'s read while the read runs', async (t) => {
+  const vp = await serve(t);
+  const p = new mozelabel.Printer('ML-310');
+  t.after(() => p.destroy());
+  assert.throws(() => p.kill(), mozelabel.PortNotOpenError);
+  p.open(vp.setting);
+  p.timeouts = {readInterval: 10, readConstant: 20000, open: 1000, writeConstant: 1000};
+  assert.strictEqual(p.timeouts.readConstant, 20000);
+  const reading = p.readAsync(10);
+  await new Promise((r) => setTimeout(r, 200));
+  const started = Date.now();
+  p.kill();
+  assert.deepStrictEqual(await reading, Buffer.alloc(0));
+  assert.ok(Date.now() - started < 3000, 'not the read\'s 20 s limit');
+});
+
 test('destroy while a transfer runs releases the port once it has returned', async (t) => {
   const vp = await serve(t);
   const port = new mozelabel.Port(vp.setting);

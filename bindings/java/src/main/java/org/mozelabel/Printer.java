@@ -11,8 +11,10 @@ import java.util.Arrays;
  * A printer handle for one model of the library's table, with one method
  * per label command. {@link #close()} releases the handle and its port
  * (use try-with-resources); {@link #closePort()} only closes the port.
- * A Printer is for one thread at a time, but close() may come from another
- * thread: it waits for the running call.
+ * Calls from several threads run one after another, each whole (a label
+ * of several calls from two threads can still interleave); {@link #kill()}
+ * and close() from another thread stop a call that waits for a stalled
+ * printer, and close() waits for it.
  */
 public class Printer extends NativeHandle {
     private final MozelabelLibrary lib;
@@ -68,6 +70,33 @@ public class Printer extends NativeHandle {
     /** Closes the port; the handle stays. */
     public void closePort() {
         run("PortClose", lib::PortClose);
+    }
+
+    /** The open port; it stays the printer's. */
+    private Pointer openPort() {
+        PointerByReference out = new PointerByReference();
+        run("GetPrinterPort", h -> lib.GetPrinterPort(h, out));
+        return out.getValue();
+    }
+
+    /** The open port's six timeouts; {@link MozeException.PortNotOpen} without an open port. */
+    public Timeouts timeouts() {
+        Timeouts t = new Timeouts();
+        MozeException.check(lib.moze_io_get_timeout(openPort(), t), "moze_io_get_timeout");
+        return t;
+    }
+
+    public void setTimeouts(Timeouts timeouts) {
+        MozeException.check(lib.moze_io_set_timeout(openPort(), new Timeouts.ByValue(timeouts)), "moze_io_set_timeout");
+    }
+
+    /**
+     * Stops the write or read that the open port runs, from any thread (the
+     * call waiting on the printer returns); later transfers on that port move
+     * nothing, so open the port again to print on.
+     */
+    public void kill() {
+        MozeException.check(lib.moze_io_kill(openPort()), "moze_io_kill");
     }
 
     // -- raw bytes ------------------------------------------------------------

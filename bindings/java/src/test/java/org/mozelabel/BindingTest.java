@@ -194,6 +194,27 @@ class BindingTest {
     }
 
     @Test
+    void aPrinterKillsItsPortsReadFromAnotherThread() throws Exception {
+        try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("labels")); Printer printer = new Printer("ML-310")) {
+            assertThrows(MozeException.PortNotOpen.class, printer::kill);
+            printer.open(vp.setting());
+            printer.setTimeouts(new Timeouts(10, 0, 20000, 0, 1000, 1000));
+            assertEquals(20000, printer.timeouts().read_constant);
+            AtomicReference<Object> outcome = new AtomicReference<>();
+            Thread reading = new Thread(() -> outcome.set(printer.read(10)));
+            reading.start();
+            Thread.sleep(200);
+            assertTrue(reading.isAlive());
+            long start = System.nanoTime();
+            printer.kill();
+            reading.join(5000);
+            assertFalse(reading.isAlive());
+            assertTrue(System.nanoTime() - start < 3_000_000_000L, "not the read's 20 s limit");
+            assertArrayEquals(new byte[0], (byte[]) outcome.get());
+        }
+    }
+
+    @Test
     void closeFromAnotherThreadKillsAndWaitsForTheTransfer() throws Exception {
         try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("labels"))) {
             Port port = new Port(vp.setting());
