@@ -87,6 +87,7 @@ MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int /*mode*/, const cha
 
 MOZE_API(int) KVAD_BitMapSize(Printer *handle, const char *path, int *width, int *height, int *max_width,
                               int *max_height) {
+    const PrinterCall call(handle);
     if (!valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
     if (!width || !height || !max_width || !max_height) return MOZE_ERR_PARAMETER;
     const PictureLimits limits = picture_limits(handle->context);

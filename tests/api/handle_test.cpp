@@ -58,6 +58,7 @@ const std::vector<std::pair<const char *, std::function<int(Printer *)>>> &print
         {"KVAD_PDF417", [](Printer *p) { return KVAD_PDF417(p, 0, 0, 100, 100, 0, "", "x"); }},
         {"KVAD_Box", [](Printer *p) { return KVAD_Box(p, 0, 0, 10, 10, 1); }},
         {"KVAD_BitMap", [](Printer *p) { return KVAD_BitMap(p, 0, 0, 0, "none.png"); }},
+        {"KVAD_BitMapSize", [](Printer *p) { int w, h, mw, mh; return KVAD_BitMapSize(p, "none.png", &w, &h, &mw, &mh); }},
         {"KVAD_GetPrinterStatus", [](Printer *p) { int s = 0; return KVAD_GetPrinterStatus(p, &s); }},
         {"KVAD_WaitPrinted", [](Printer *p) { int s = 0; return KVAD_WaitPrinted(p, 10, &s); }},
         {"KVAD_GetSN", [](Printer *p) { char sn[32] = {}; return KVAD_GetSN(p, sn); }},
