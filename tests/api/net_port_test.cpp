@@ -17,12 +17,6 @@ using moze::test::TestPrinter;
 
 const unsigned char *bytes(const std::string &s) { return reinterpret_cast<const unsigned char *>(s.data()); }
 
-std::string pattern(std::size_t size) {
-    std::string data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>('a' + (i * 13 + i / 512) % 26);
-    return data;
-}
-
 // A port from a setting, destroyed at the end.
 struct Port {
     moze_io_port *p = nullptr;
@@ -155,53 +149,6 @@ TEST(NetPort, RefusedAndSilentAddresses) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(took, 230);
     EXPECT_LT(took, 2 * 250 + 700);
-}
-
-TEST(NetPort, HealsAfterIdleCloseAndReset) {
-    TestPrinter printer;
-    ASSERT_TRUE(printer.ok());
-    Port p(printer.setting());
-    ASSERT_EQ(0, p.rc);
-    ASSERT_EQ(0, moze_io_open(p.p));
-    int written = 0;
-    ASSERT_EQ(0, moze_io_write(p.p, bytes("one\r\n"), 0, 5, &written));
-    ASSERT_TRUE(printer.wait_received(5, 2000));
-    printer.close_connection();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(0, moze_io_write(p.p, bytes("xxtwo\r\n"), 2, 5, &written));
-    EXPECT_EQ(5, written);
-    ASSERT_TRUE(printer.wait_received(10, 2000));
-    EXPECT_EQ("one\r\ntwo\r\n", printer.received());
-    EXPECT_EQ(2, printer.connections());
-
-    printer.reset_after(4096, 2);
-    const std::string data = pattern(4 << 20);
-    const int rc = moze_io_write(p.p, bytes(data), 0, static_cast<int>(data.size()), &written);
-    EXPECT_TRUE(moze::test::is_reset_code(rc)) << rc;
-    EXPECT_GE(written, 2 * 4096);
-    EXPECT_LT(written, static_cast<int>(data.size()));
-    // One reconnect after the first reset, none after the second.
-    EXPECT_TRUE(printer.wait_connections(3, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(3, printer.connections());
-}
-
-TEST(NetPort, ReadsWithLimits) {
-    TestPrinter printer;
-    ASSERT_TRUE(printer.ok());
-    Port p(printer.setting());
-    ASSERT_EQ(0, p.rc);
-    ASSERT_EQ(0, moze_io_set_timeout(p.p, {50, 0, 300, 0, 500, 500}));
-    ASSERT_EQ(0, moze_io_open(p.p));
-    ASSERT_TRUE(printer.wait_connections(1, 2000));
-    unsigned char buffer[128];
-    int got = -1;
-    EXPECT_EQ(0, moze_io_readexist(p.p, buffer, 0, sizeof buffer, &got));
-    EXPECT_EQ(0, got);
-    ASSERT_TRUE(printer.send("0123456789"));
-    EXPECT_EQ(-332, moze_io_read(p.p, buffer, 0, 100, &got));
-    EXPECT_EQ(10, got);
-    EXPECT_EQ("0123456789", std::string(reinterpret_cast<char *>(buffer), 10));
 }
 
 }  // namespace

@@ -369,8 +369,11 @@ TEST(NetWrite, ReconnectsAfterIdleCloseAndSendsEverythingOnce) {
     printer.close_connection();
     // Let the close reach this side before the probe looks.
     os::sleep_ms(50);
+    // The bytes from the offset on go out over the new connection.
     const std::string label = pattern(10000);
-    EXPECT_EQ(0, port.write(label, &written));
+    const std::string framed = "xx" + label;
+    EXPECT_EQ(0, port.record()->write(port.record()->state, reinterpret_cast<const unsigned char *>(framed.data()),
+                                      2, static_cast<int>(label.size()), &written));
     EXPECT_EQ(static_cast<int>(label.size()), written);
     ASSERT_TRUE(printer.wait_received(7 + label.size(), 3000));
     EXPECT_EQ("first\r\n" + label, printer.received());
