@@ -214,12 +214,12 @@ TEST(VprinterCli, OpenFailuresNameWhatWasTried) {
         << serial.out;
     const Outcome lpt = run_line("cd '" + dir.path() + "' && " + cli() + " status --port LPT1");
     EXPECT_EQ(lpt.status, 1);
-    EXPECT_NE(lpt.out.find("port 'LPT1' (device path LPT1 (on Linux the file LPT1 in the current folder"),
+    EXPECT_NE(lpt.out.find("port 'LPT1' (device path LPT1; on Linux that is the file LPT1 in the current folder"),
               std::string::npos)
         << lpt.out;
     const Outcome uri = tool("uri LPT1");
     EXPECT_EQ(uri.status, 0);
-    EXPECT_NE(uri.out.find("mozelabel uri: opens device path LPT1 (on Linux the file LPT1 in the current folder"),
+    EXPECT_NE(uri.out.find("mozelabel uri: opens device path LPT1; on Linux that is the file LPT1 in the current folder"),
               std::string::npos)
         << uri.out;
     const Outcome extra = tool("uri NET,127.0.0.1,9100,extra");

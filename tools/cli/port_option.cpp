@@ -49,8 +49,8 @@ std::string lpt_note(const char *uri) {
     constexpr char kLpt[] = "moze:/dev/bus/LPT/";
     if (std::strncmp(uri, kLpt, sizeof kLpt - 1) != 0 || uri[sizeof kLpt - 1] == '/') return "";
     const std::string device = uri + sizeof kLpt - 1;
-    return " (on Linux the file " + device + " in the current folder; a printer's device is a path such as " +
-           "/dev/usb/lp0, given as moze:/dev/bus/LPT//dev/usb/lp0)";
+    return "; on Linux that is the file " + device + " in the current folder, and a printer's device is a path " +
+           "such as /dev/usb/lp0, given as moze:/dev/bus/LPT//dev/usb/lp0";
 #endif
 }
 

@@ -20,7 +20,7 @@ void print_port_failure(const char *what, const char *value, int code);
 bool canonical_uri(const char *setting, char *text, int size);
 
 // On Linux, what a device-path URI with a relative path opens (the file
-// "LPT1" in the current folder), as a note to append; "" otherwise.
+// "LPT1" in the current folder), as "; ..." to append; "" otherwise.
 std::string lpt_note(const char *uri);
 
 // What a queue call's code says about the system's print service ("no CUPS
