@@ -1,0 +1,46 @@
+// What the application keeps for each printer beside PAPPL's own data
+// (the driver data's extension).
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "printer/label_driver.h"
+#include "printer/label_models.h"
+
+namespace moze_pa {
+
+struct PrinterState {
+    const LabelModel *model = nullptr;
+    std::string setting;               // the SDK port setting
+    const AppSettings *app = nullptr;
+    std::vector<std::string> media;    // the strings PAPPL's media list points at
+    std::mutex port_lock;              // one user of the port at a time: a job or a status query
+    // PAPPL 1.3 can start a second thread for a job that is already being
+    // printed (two job checks before the first thread marks it). The job's
+    // first start prints it; any later one waits for it and prints nothing.
+    std::mutex jobs_lock;
+    std::condition_variable job_ended;
+    std::set<int> started_jobs, running_jobs;
+};
+
+// The job callbacks and the status callback.
+bool start_label_job(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device);
+bool start_label_page(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned page);
+bool write_label_line(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned y,
+                      const unsigned char *line);
+bool end_label_page(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned page);
+bool end_label_job(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device);
+bool update_printer_status(pappl_printer_t *printer);
+
+// The vendor attribute of the conversion and the gap, and their defaults.
+constexpr const char *kConversionAttr = "label-conversion";
+constexpr const char *kGapAttr = "label-gap";
+constexpr int kDefaultGapMm = 3, kMaxGapMm = 20;
+
+PrinterState *state_of(pappl_printer_t *printer);
+
+}  // namespace moze_pa
