@@ -3,6 +3,9 @@
 // URIs, and the BITMAP the SDK makes of a page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,6 @@
 #include "printer/label_page.h"
 #include "printer/label_picture.h"
 #include "printer/status_reasons.h"
-#include "support/picture_tools.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -193,8 +195,8 @@ std::string bitmap_of(const GreyPage &page, Conversion conversion) {
     EXPECT_EQ(put_page_picture(h, 8, 0, page, conversion, dir.root()), 0);
     PortClose(h);
     PrinterDestroy(h);
-    const std::vector<unsigned char> bytes = moze::test::read_file(dir.path("out.prn"));
-    return std::string(bytes.begin(), bytes.end());
+    std::ifstream in(dir.path("out.prn"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(PagePicture, ThresholdCutsAtMiddleGrey) {

@@ -74,7 +74,9 @@ int LabelLink::connect(const LinkEvents &events) {
                 if (events.reachable) events.reachable();
                 return 0;
             }
-            why = "the printer reports status " + hex_byte(status);
+            char words[256] = {0};
+            FormatStatus(status, MOZE_LANG_ENGLISH, words, sizeof words);
+            why = "the printer reports " + hex_byte(status) + " (" + words + ")";
             PortClose(handle_);
             open_ = false;
         }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "api/models.h"
+#include "mozex/mozex.h"
 
 namespace moze_pa {
 
