@@ -93,7 +93,7 @@ bool label_driver_callback(pappl_system_t *system, const char *driver_name, cons
     data->rendpage_cb = end_label_page;
     data->rendjob_cb = end_label_job;
     data->status_cb = update_printer_status;
-    data->format = "image/pwg-raster";
+    data->format = kDriverFormat;
     std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", model->full_name.c_str());
     data->ppm = 30;
     data->kind = PAPPL_KIND_LABEL | PAPPL_KIND_ROLL;

@@ -94,14 +94,17 @@ bool fails(pappl_job_t *job, const char *what, int rc) {
 }
 
 
-// True for the job's first start; a repeated start waits until the first
-// has ended.
+}  // namespace
+
 bool claim_job(PrinterState *state, int id) {
     std::unique_lock<std::mutex> hold(state->jobs_lock);
-    if (state->started_jobs.insert(id).second) {
+    const auto found = state->job_owners.find(id);
+    if (found == state->job_owners.end()) {
+        state->job_owners.emplace(id, std::this_thread::get_id());
         state->running_jobs.insert(id);
         return true;
     }
+    if (found->second == std::this_thread::get_id()) return true;
     state->job_ended.wait(hold, [&] { return state->running_jobs.count(id) == 0; });
     return false;
 }
@@ -113,8 +116,6 @@ void release_job(PrinterState *state, int id) {
     }
     state->job_ended.notify_all();
 }
-
-}  // namespace
 
 PrinterState *state_of(pappl_printer_t *printer) {
     pappl_pr_driver_data_t data;

@@ -15,6 +15,7 @@
 #include "printer/device_uri.h"
 #include "printer/label_driver.h"
 #include "printer/label_models.h"
+#include "printer/printer_state.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     moze_pa::register_device_scheme();
+    moze_pa::register_picture_filters(system);
     std::vector<pappl_pr_driver_t> drivers = moze_pa::driver_list();
     papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr,
                                  on_printer_created, moze_pa::label_driver_callback, &o.app);
