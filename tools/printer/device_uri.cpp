@@ -1,7 +1,5 @@
 #include "printer/device_uri.h"
 
-#include <pappl/pappl.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -60,7 +58,7 @@ bool setting_of(const std::string &uri, std::string &setting) {
 }
 
 void register_device_scheme() {
-    papplDeviceAddScheme(kDeviceScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, nullptr, open_device, close_device, no_read,
+    papplDeviceAddScheme(kDeviceScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, list_devices, open_device, close_device, no_read,
                          no_write, no_status, nullptr);
 }
 

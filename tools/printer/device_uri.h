@@ -3,15 +3,22 @@
 // percent-encoded ("mozelabel:NET,192.168.1.50,9100").
 #pragma once
 
+#include <pappl/pappl.h>
+
 #include <string>
 
 namespace moze_pa {
 
 constexpr const char *kDeviceScheme = "mozelabel";
+// A setting "queue:NAME" opens the print queue NAME (DriverPortOpen).
+constexpr const char *kQueuePrefix = "queue:";
 
 std::string device_uri_for(const std::string &setting);
 // The setting of a device URI; false when it is not one of ours or empty.
 bool setting_of(const std::string &uri, std::string &setting);
+
+// The USB label printers and print queues there are (pappl_devlist_cb_t).
+bool list_devices(pappl_device_cb_t cb, void *data, pappl_deverror_cb_t err_cb, void *err_data);
 
 // Registers the scheme with PAPPL. Its device carries no connection: each
 // job opens the port through the SDK, so that waiting for an absent printer

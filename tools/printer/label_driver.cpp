@@ -35,6 +35,8 @@ pappl_media_col_t media_col(const LabelSize &size) {
 
 // Takes the setting only if the SDK makes a port of it.
 bool setting_is_usable(const std::string &setting) {
+    // A queue is looked up when a job opens it.
+    if (setting.rfind(kQueuePrefix, 0) == 0) return setting.size() > std::strlen(kQueuePrefix);
     moze_io_port *port = nullptr;
     if (moze_io_port_creator(&port, setting.c_str()) != 0) return false;
     moze_io_port_destroy(port);

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
+#include "printer/device_uri.h"
 #include "printer/status_reasons.h"
 
 namespace moze_pa {
@@ -21,6 +23,11 @@ std::string hex_byte(int value) {
 }
 
 }  // namespace
+
+int open_setting(Printer *handle, const std::string &setting) {
+    if (setting.rfind(kQueuePrefix, 0) == 0) return DriverPortOpen(handle, setting.c_str() + std::strlen(kQueuePrefix));
+    return PortOpen(handle, setting.c_str());
+}
 
 std::string describe_code(int code) {
     char text[256] = {0};
@@ -42,7 +49,7 @@ void LabelLink::disconnect() {
 }
 
 bool LabelLink::open_port(std::string &why) {
-    const int rc = PortOpen(handle_, setting_.c_str());
+    const int rc = open_setting(handle_, setting_);
     open_ = rc == 0;
     if (!open_) why = "the port " + setting_ + " does not open (" + describe_code(rc) + ")";
     return open_;
@@ -117,7 +124,7 @@ int query_status(const std::string &model, const std::string &setting, int &stat
     Printer *handle = nullptr;
     int rc = PrinterCreator(&handle, model.c_str());
     if (rc != 0) return rc;
-    rc = PortOpen(handle, setting.c_str());
+    rc = open_setting(handle, setting);
     if (rc == 0) {
         rc = KVAD_GetPrinterStatus(handle, &status);
         PortClose(handle);

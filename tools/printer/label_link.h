@@ -52,6 +52,9 @@ private:
 // the open or the query.
 int query_status(const std::string &model, const std::string &setting, int &status);
 
+// Opens a setting: a print queue for "queue:NAME", else PortOpen's setting.
+int open_setting(Printer *handle, const std::string &setting);
+
 // "-322: write timed out" in the library's English words.
 std::string describe_code(int code);
 
