@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +17,7 @@
 #include "printer/label_models.h"
 #include "printer/label_page.h"
 #include "printer/label_picture.h"
+#include "printer/printer_state.h"
 #include "printer/status_reasons.h"
 #include "support/temp_dir.h"
 
@@ -224,6 +228,26 @@ TEST(PagePicture, DiffusionKeepsTones) {
         for (int bit = 0; bit < 8; ++bit) black += (byte >> bit & 1) == 0;
     EXPECT_GT(black, 64 * 64 * 4 / 10);
     EXPECT_LT(black, 64 * 64 * 6 / 10);
+}
+
+// A job PAPPL starts on two threads prints on the first only; the second
+// waits until the first is done and then does nothing.
+TEST(JobClaim, ASecondThreadWaitsAndPrintsNothing) {
+    PrinterState state;
+    ASSERT_TRUE(claim_job(&state, 7));
+    EXPECT_TRUE(claim_job(&state, 7));  // the same thread again: its filter, then its job start
+    std::atomic<int> second{-1};
+    std::thread other([&] { second = claim_job(&state, 7) ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(second.load(), -1) << "the second thread went on while the first printed";
+    release_job(&state, 7);
+    other.join();
+    EXPECT_EQ(second.load(), 0);
+    // Once printed, a job is never claimed again; another job is.
+    std::thread late([&] { second = claim_job(&state, 7) ? 1 : 0; });
+    late.join();
+    EXPECT_EQ(second.load(), 0);
+    EXPECT_TRUE(claim_job(&state, 8));
 }
 
 }  // namespace
