@@ -1,6 +1,6 @@
 // The device-path backend through the exported functions: control codes and
-// the reading gate, URIs, transfers over a real file and far end, and the
-// trace file.
+// the reading gate, URIs, transfers over a real file, and the trace file;
+// a kill of a running write is in the kill table (kill_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,11 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mozelabel/mozelabel.h"
-#include "support/far_end.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -210,29 +208,6 @@ TEST_F(LptPort, SettingNamesTheDevice) {
     EXPECT_EQ(wrote, 0);
     EXPECT_EQ(written, static_cast<int>(sizeof line - 1));
     EXPECT_EQ(file_text(file), "PRINT 1\r\n");
-}
-
-// A far end that reads slowly, and a kill from another thread.
-TEST_F(LptPort, KillFromAnotherThread) {
-    moze::test::FarEnd far;
-    ASSERT_TRUE(far.ok());
-    make(far.path());
-    ASSERT_EQ(moze_io_open(port_), 0);
-    far.start_reading(1024, 10);
-    std::vector<unsigned char> data(300000, 0x42);
-    int written = -1;
-    int result = -1;
-    std::thread writer([&] { result = moze_io_write(port_, data.data(), 0, static_cast<int>(data.size()), &written); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(moze_io_kill(port_), 0);
-    writer.join();
-    far.stop_reading();
-    EXPECT_EQ(result, 0);
-    EXPECT_GT(written, 0);
-    EXPECT_LT(written, static_cast<int>(data.size()));
-    EXPECT_EQ(far.take().size(), static_cast<size_t>(written));
-    EXPECT_EQ(moze_io_write(port_, data.data(), 0, 10, &written), 0);
-    EXPECT_EQ(written, 0);
 }
 
 TEST_F(LptPort, TraceFile) {
