@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "api/spooler.h"
 #include "mozelabel/mozelabel.h"
+#include "mozex/mozex.h"
 #include "os/os.h"
 #include "support/saved_calls.h"
 #include "support/temp_dir.h"

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "api/models.h"
 #include "api/printer.h"
 #include "mozelabel/printer.h"
+#include "mozex/mozex.h"
 #include "support/fake_port.h"
 
 namespace moze_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/spooler.h"
+#include "mozex/mozex.h"
 #include "support/saved_calls.h"
 
 namespace moze::test {

@@ -1,8 +1,8 @@
+#include "mozex/mozex.h"
 #include "support/usb_script.h"
 
 #include <cstdio>
 
-#include "io/usb_devices.h"
 
 namespace moze_test {
 namespace {

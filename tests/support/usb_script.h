@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/usb_devices.h"
+#include "mozex/mozex.h"
 #include "os/os_usb.h"
 #include "support/saved_calls.h"
 
