@@ -29,6 +29,12 @@ constexpr bool rows_ascend() {
 }
 static_assert(rows_ascend(), "message rows must ascend by code");
 
+// The length of text without the line ends the system puts after a message.
+int without_line_end(const char *text, int length) {
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
+    return length;
+}
+
 }  // namespace
 
 const char *library_message(int code, int language) {
@@ -57,12 +63,24 @@ int format_error(int code, int language, char *buffer, int offset, int size) {
 
     int error = 0;
     os::set_last_error(0);
-    const int count = os::system_message(code, language, room, room_size, &error);
+    int count = os::system_message(code, language, room, room_size, &error);
     if (count == 0) {
         // Whatever a failed formatter left behind is not a message.
         std::memset(room, 0, static_cast<std::size_t>(room_size));
-        return error;
+        // The system may have wanted room only for the line end dropped below.
+        char wider[1024];
+        int ignored = 0;
+        const int wide_count = room_size + 2 <= static_cast<int>(sizeof wider)
+                                   ? os::system_message(code, language, wider, room_size + 2, &ignored)
+                                   : 0;
+        if (wide_count == 0 || without_line_end(wider, wide_count) + 1 > room_size) return error;
+        count = without_line_end(wider, wide_count);
+        std::memcpy(room, wider, static_cast<std::size_t>(count));
+        return count;
     }
+    // System messages end in CR LF on Windows; the library's own have no line end.
+    count = without_line_end(room, count);
+    room[count] = '\0';
     return count;
 }
 

@@ -150,6 +150,39 @@ TEST(FormatError, SystemCodesComeFromTheSystem) {
     EXPECT_EQ(buffer[0], '\0');
 }
 
+TEST(FormatError, SystemMessagesEndWithoutALineEnd) {
+    // File not found, access denied, connection refused: each system's numbers.
+#ifdef _WIN32
+    const int codes[] = {2, 5, 10061};
+#else
+    const int codes[] = {2, 13, 111};
+#endif
+    for (int code : codes) {
+        for (int port_library = 0; port_library < 2; ++port_library) {
+            SCOPED_TRACE(testing::Message() << "code " << code << (port_library ? " (port library)" : ""));
+            char buffer[256];
+            std::memset(buffer, 'x', sizeof buffer);
+            const int count = port_library ? moze_io_format_error(code, buffer, 0, sizeof buffer)
+                                           : FormatError(code, 0, buffer, 0, sizeof buffer);
+            ASSERT_GT(count, 0);
+            ASSERT_EQ(std::strlen(buffer), static_cast<std::size_t>(count));
+            EXPECT_NE(buffer[count - 1], '\n');
+            EXPECT_NE(buffer[count - 1], '\r');
+            EXPECT_EQ(std::strchr(buffer, '\r'), nullptr);
+
+            // Room for the message and its NUL is enough, though the system
+            // itself wanted room for a line end too; one byte less is not.
+            char exact[256];
+            std::memset(exact, 'x', sizeof exact);
+            EXPECT_EQ(FormatError(code, 0, exact, 0, count + 1), count);
+            EXPECT_STREQ(exact, buffer);
+            std::memset(exact, 'x', sizeof exact);
+            EXPECT_GT(FormatError(code, 0, exact, 0, count), 0);
+            EXPECT_EQ(exact[0], '\0');
+        }
+    }
+}
+
 TEST(FormatError, PortLibraryVariantFollowsTheUser) {
     char a[256], b[256];
     ASSERT_EQ(moze_io_format_error(-301, a, 0, sizeof a), 0);

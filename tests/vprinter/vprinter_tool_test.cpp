@@ -29,13 +29,17 @@ TEST(VprinterTool, HelpForEveryVerbInEveryForm) {
     ASSERT_FALSE(cli().empty());
     for (const char *verb : kVerbs) {
         for (const std::string &form : {std::string("help ") + verb, std::string(verb) + " --help",
-                                        std::string(verb) + " -h", std::string(verb) + " --port X --help"}) {
+                                        std::string(verb) + " -h", std::string(verb) + " '/?'",
+                                        std::string(verb) + " --port X --help"}) {
             SCOPED_TRACE(form);
             const Outcome r = tool(form);
             EXPECT_EQ(r.status, 0) << r.out;
             EXPECT_EQ(r.out.rfind(std::string("usage: mozelabel ") + verb, 0), 0u) << r.out;
         }
     }
+    const Outcome slash = tool("'/?'");
+    EXPECT_EQ(slash.status, 0) << slash.out;
+    EXPECT_EQ(slash.out, tool("--help").out);
     const Outcome list = tool("help");
     EXPECT_EQ(list.status, 0);
     for (const char *verb : kVerbs) EXPECT_NE(list.out.find(std::string("\n  ") + verb + " "), std::string::npos) << verb;

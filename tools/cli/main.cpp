@@ -82,12 +82,17 @@ int run_version(int argc, char **argv) {
     return 0;
 }
 
+// "/?" as well, as Windows programs take it.
+bool is_help_flag(const char *arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "/?") == 0;
+}
+
 }  // namespace
 
 bool wants_help(int argc, char **argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) return false;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+        if (is_help_flag(argv[i])) return true;
     }
     return false;
 }
@@ -112,7 +117,7 @@ int main(int argc, char **argv) {
 #endif
     if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0))
         return run_version(0, nullptr);
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    if (argc < 2 || is_help_flag(argv[1])) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }

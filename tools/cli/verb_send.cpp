@@ -89,6 +89,13 @@ std::atomic<long long> g_sent{0};
 // The file to send, checked before any connection is made.
 std::FILE *open_input(const std::string &name, long long &total) {
     total = -1;
+    // Asked before opening: Windows refuses to open a folder with "permission
+    // denied", which does not say what is wrong.
+    struct stat named {};
+    if (name != "-" && stat(name.c_str(), &named) == 0 && S_ISDIR(named.st_mode)) {
+        complain("send", "cannot send '" + name + "': " + std::strerror(EISDIR));
+        return nullptr;
+    }
     std::FILE *file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (!file) {
         complain("send", "cannot open '" + name + "': " + std::strerror(errno));

@@ -53,7 +53,7 @@ int open_query_printer(const char *verb, int argc, char **argv, ::Printer **out)
 // The model the printer verbs use without --model.
 extern const char kDefaultModel[];
 
-// True when argv holds --help or -h.
+// True when argv holds --help, -h or /?.
 bool wants_help(int argc, char **argv);
 
 // Prints "CODE: message" for a library or system code to stderr.
