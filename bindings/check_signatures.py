@@ -89,7 +89,7 @@ DOTNET_TYPES = {
     "unsigned char": {"byte"},
     "const char *": {"byte[]"},
     "char *": {"byte[]"},
-    "const unsigned char *": {"byte[]"},
+    "const unsigned char *": {"byte[]", "IntPtr"},  # IntPtr: memory the caller locked, such as bitmap bits
     "unsigned char *": {"byte[]"},
     "const char *const *": {"IntPtr[]"},
     "Printer *": {"PrinterHandle", "IntPtr"},

@@ -51,6 +51,8 @@ GROUPS = [
     ("MOZE_PORT_", "PortType", "Kinds of port.", None, "P"),
     ("MOZE_USB_", "UsbControl", "Control requests of USB ports.", None, "U"),
     ("MOZE_LPT_", "LptControl", "Control requests of device-path ports.", None, "D"),
+    ("MOZE_PIXELS_", "PixelFormat", "Layouts of one pixel in memory for KVAD_BitMapPixels.", None, "P"),
+    ("MOZE_DITHER_", "Dither", "How pictures that are not one-bit become black and white.", None, "D"),
     ("MOZE_STATUS_", "PrinterStatus", "Bits of the printer's status byte.", None, "S"),
 ]
 # Enums whose members are bits to combine.

@@ -3,6 +3,7 @@ if(WIN32)
   set(MOZE_PLATFORM_LIBS "")
   list(APPEND MOZE_PLATFORM_LIBS setupapi)  # USB enumeration
   list(APPEND MOZE_PLATFORM_LIBS gdiplus)  # picture decoding
+  list(APPEND MOZE_PLATFORM_LIBS ole32)  # pictures from memory: a stream over a copy
   list(APPEND MOZE_PLATFORM_LIBS ws2_32)  # TCP sockets
   list(APPEND MOZE_PLATFORM_LIBS winspool ws2_32)  # printer queues
   # The message table is written in UTF-8; Windows callers read code page 936.

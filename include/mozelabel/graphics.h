@@ -37,7 +37,8 @@ MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thic
  * (the unused bits at the end of each row are 1).
  *
  * One-bit pictures are copied; all others are reduced to grey and dithered
- * (Floyd-Steinberg). Transparent parts of a picture print as white. The
+ * (Floyd-Steinberg), or made black below the middle grey once
+ * KVAD_SetDither() chose MOZE_DITHER_THRESHOLD. Transparent parts of a picture print as white. The
  * formats are BMP, PNG and JPEG (Windows: whatever GDI+ decodes, GIF too).
  *
  * @param[in] handle  the printer
@@ -74,6 +75,56 @@ MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int mode, const char *p
  */
 MOZE_API(int) KVAD_BitMapSize(Printer *handle, const char *path, int *width, int *height, int *max_width,
                               int *max_height);
+
+/**
+ * Chooses how the printer's later pictures that are not one-bit become
+ * black and white: MOZE_DITHER_DIFFUSION (error diffusion, the default,
+ * for photographs) or MOZE_DITHER_THRESHOLD (each pixel black below the
+ * middle grey, no diffusion: for barcodes and text, whose edges diffusion
+ * turns into grey dots a scanner cannot read).
+ *
+ * @param[in] handle  the printer; its port need not be open
+ * @param[in] method  MOZE_DITHER_DIFFUSION or MOZE_DITHER_THRESHOLD
+ * @return 0; -6 for an invalid handle; -1 for any other method.
+ */
+MOZE_API(int) KVAD_SetDither(Printer *handle, int method);
+
+/**
+ * A picture from the bytes of a picture file in memory, printed as
+ * KVAD_BitMap() prints the file: every format it reads, the same limits and
+ * the same raster (Windows decodes them with GDI+ through a memory stream).
+ *
+ * @param[in] handle  the printer
+ * @param[in] x, y    top-left corner in dots
+ * @param[in] mode    ignored; the line always carries mode 0
+ * @param[in] data    the file's bytes
+ * @param[in] size    how many, at least 1
+ * @return as KVAD_BitMap(), with -21 for bytes that are not a picture it
+ *         reads, and -1 for null @p data or a @p size below 1.
+ */
+MOZE_API(int) KVAD_BitMapData(Printer *handle, int x, int y, int mode, const unsigned char *data, int size);
+
+/**
+ * A picture from raw pixels in memory, converted as KVAD_BitMap() converts
+ * a picture file of those colours (KVAD_SetDither() chooses how), with the
+ * same limits. Alpha is flattened over white: transparent parts print white.
+ *
+ * @param[in] handle  the printer
+ * @param[in] x, y    top-left corner in dots
+ * @param[in] mode    ignored; the line always carries mode 0
+ * @param[in] width, height  the picture's size in pixels
+ * @param[in] stride  bytes from the start of one row to the next, the top
+ *                    row first; at least a row's bytes
+ * @param[in] format  MOZE_PIXELS_GRAY8, MOZE_PIXELS_RGB24, MOZE_PIXELS_RGBA32
+ *                    or MOZE_PIXELS_BGRA32 (a Windows 32-bit bitmap)
+ * @param[in] pixels  height rows of stride bytes (the last row only needs
+ *                    its own width)
+ * @return as KVAD_BitMap(); -1 for null @p pixels, an unknown @p format or
+ *         a @p stride shorter than width times the pixel's bytes; -25 for a
+ *         width or height outside the limits (below 1 included).
+ */
+MOZE_API(int) KVAD_BitMapPixels(Printer *handle, int x, int y, int mode, int width, int height, int stride,
+                                int format, const unsigned char *pixels);
 
 #ifdef __cplusplus
 }

@@ -143,6 +143,16 @@
 #define MOZE_QR_MODEL_1 0
 #define MOZE_QR_MODEL_2 1
 
+/* KVAD_SetDither(): how pictures that are not one-bit become black and white. */
+#define MOZE_DITHER_DIFFUSION 0   /**< Floyd-Steinberg error diffusion, for photographs (the default) */
+#define MOZE_DITHER_THRESHOLD 1   /**< black below the middle grey, for barcodes and text in pictures */
+
+/* KVAD_BitMapPixels(): the layout of one pixel in memory. */
+#define MOZE_PIXELS_GRAY8 0    /**< one byte: grey, 0 black to 255 white */
+#define MOZE_PIXELS_RGB24 1    /**< three bytes: red, green, blue */
+#define MOZE_PIXELS_RGBA32 2   /**< four bytes: red, green, blue, alpha (not premultiplied) */
+#define MOZE_PIXELS_BGRA32 3   /**< four bytes: blue, green, red, alpha, as a Windows 32-bit bitmap holds them */
+
 /* Port kinds: moze_io_port.type and the argument of moze_io_port_creator2(). */
 #define MOZE_PORT_SERIAL 0  /**< bus "COM" or "BSP" */
 #define MOZE_PORT_LPT 1     /**< a device path: bus "LPT" */

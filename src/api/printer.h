@@ -33,11 +33,13 @@ struct CommandBuffer {
     std::int32_t length;
 };
 
-// Per-printer command state: the model and the command buffer.
+// Per-printer command state: the model, the command buffer and how
+// pictures are converted.
 struct LabelContext {
     std::uint32_t model_word;  // (model id << 16) | command-set mask; 0 without a row
     CommandBuffer buffer;      // owned
     const ModelEntry *model;   // the family's first row of the model table; null for an id without one
+    int dither;                // MOZE_DITHER_*; zero-filled at creation: diffusion
 };
 
 // The record a printer handle points to. The public header declares it

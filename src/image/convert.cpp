@@ -12,6 +12,10 @@ namespace moze::image {
 
 int load_picture(const char *path, std::unique_ptr<Picture> *out) { return os::open_picture(path, out); }
 
+int load_picture_data(const unsigned char *data, std::size_t size, std::unique_ptr<Picture> *out) {
+    return os::open_picture_data(data, size, out);
+}
+
 namespace {
 
 // Products of each channel with its weight, as doubles: a sum of table
@@ -163,7 +167,12 @@ void copy_one_bit_row(const unsigned char *src, std::int32_t width, bool invert,
     if (pad) out[n - 1] = static_cast<unsigned char>(out[n - 1] & (0xFF << pad));
 }
 
-int picture_to_raster(Picture &picture, unsigned char *raster) {
+void threshold_row(const std::int32_t *values, std::int32_t width, unsigned char *out) {
+    for (std::int32_t x = 0; x < width; ++x)
+        if (values[x] < 128) out[x >> 3] = static_cast<unsigned char>(out[x >> 3] | (0x80 >> (x & 7)));
+}
+
+int picture_to_raster(Picture &picture, unsigned char *raster, int method) {
     const os::PictureInfo &info = picture.info();
     const std::int32_t width = info.width, height = info.height;
     if (width <= 0 || height <= 0) return 0;
@@ -193,8 +202,15 @@ int picture_to_raster(Picture &picture, unsigned char *raster) {
         if (status == 0) luminance_row(rgb.get(), width, dst);
         return status;
     };
-    int status = load(first);
-    if (status != 0) return status;
+    int status = 0;
+    if (method == MOZE_DITHER_THRESHOLD) {
+        for (std::int32_t y = 0; y < height; ++y) {
+            if ((status = load(first)) != 0) return status;
+            threshold_row(first, width, raster + static_cast<std::size_t>(y) * bytes_per_row);
+        }
+        return 0;
+    }
+    if ((status = load(first)) != 0) return status;
     for (std::int32_t y = 0; y < height; y += 2) {
         unsigned char *out = raster + static_cast<std::size_t>(y) * bytes_per_row;
         if (y + 1 == height) {

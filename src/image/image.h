@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "mozelabel/moze_constants.h"
 #include "os/os_image.h"
 
 namespace moze::image {
@@ -23,13 +24,28 @@ using Picture = os::PictureDecoder;
 // it cannot be decoded (and whenever the platform gives no code); -9.
 int load_picture(const char *path, std::unique_ptr<Picture> *out);
 
+// A picture file's bytes in memory, decoded as load_picture decodes the
+// file; the bytes must outlive the picture. The same codes, with -21 for
+// no bytes.
+int load_picture_data(const unsigned char *data, std::size_t size, std::unique_ptr<Picture> *out);
+
+// Raw pixels in memory as a picture (never one-bit): width x height pixels
+// of the MOZE_PIXELS_* format, rows stride bytes apart from the top row
+// down; alpha is flattened over white. The pixels must outlive the
+// picture. 0; -1 for null pixels, an unknown format, or a stride shorter
+// than a row; -25 for a width or height below 1; -9.
+int pixels_picture(const unsigned char *pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+                   int format, std::unique_ptr<Picture> *out);
+
 inline std::size_t raster_bytes_per_row(std::int32_t width) { return (static_cast<std::size_t>(width) + 7) / 8; }
 
 // Converts a freshly opened picture into raster, which holds
-// raster_bytes_per_row(width) * height zero bytes. 0, -9 when the
-// dithering's rows cannot be had (raster untouched), or the decoder's code
-// for data damaged part-way (the rows before it are filled).
-int picture_to_raster(Picture &picture, unsigned char *raster);
+// raster_bytes_per_row(width) * height zero bytes. Pictures that are not
+// one-bit are dithered by method: MOZE_DITHER_DIFFUSION (error diffusion)
+// or MOZE_DITHER_THRESHOLD (black where the luminance is below 128). 0, -9
+// when the conversion's rows cannot be had (raster untouched), or the
+// decoder's code for data damaged part-way (the rows before it are filled).
+int picture_to_raster(Picture &picture, unsigned char *raster, int method = MOZE_DITHER_DIFFUSION);
 
 // The conversion's pieces, exposed for tests and the benchmark.
 //
@@ -49,6 +65,10 @@ void diffuse_row(const std::int32_t *values, std::int32_t *next, std::int32_t wi
 // last row). first is left as it was.
 void diffuse_rows(const std::int32_t *first, std::int32_t *second, std::int32_t *third, std::int32_t width,
                   unsigned char *out_first, unsigned char *out_second);
+
+// One row of values packed with no diffusion: 1 (black) where a value is
+// below 128.
+void threshold_row(const std::int32_t *values, std::int32_t width, unsigned char *out);
 
 // One-bit rows as the raster wants them: complemented when colour-table
 // entry 1 is white (blue 255), the bits past the width cleared.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "api/models.h"
 #include "image/image.h"
@@ -30,11 +31,11 @@ PictureLimits picture_limits(const LabelContext *context) {
 
 // The picture is converted straight into the command buffer behind the
 // place of its header line, so its raster exists once; the header goes in
-// front of it when the raster is complete.
-int bitmap(Printer *printer, int x, int y, const char *path) {
+// front of it when the raster is complete. opened is the code of the step
+// that made the picture.
+int bitmap(Printer *printer, int x, int y, int opened, std::unique_ptr<image::Picture> picture) {
     LabelContext *context = printer->context;
-    std::unique_ptr<image::Picture> picture;
-    int rc = image::load_picture(path, &picture);
+    int rc = opened;
     if (rc != 0) return rc;
 
     const std::int32_t width = picture->info().width, height = picture->info().height;
@@ -55,7 +56,7 @@ int bitmap(Printer *printer, int x, int y, const char *path) {
     CommandBuffer &buffer = context->buffer;
     unsigned char *at = buffer.data + buffer.length;
     unsigned char *raster = at + header_length;
-    rc = image::picture_to_raster(*picture, raster);
+    rc = image::picture_to_raster(*picture, raster, context->dither);
     picture.reset();
     if (rc == 0) rc = check_label_model(context);
     if (rc != 0) {
@@ -78,11 +79,38 @@ MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thic
     return fixed_line(handle, "BOX %d,%d,%d,%d,%d\r\n", x1, y1, x2, y2, thickness);
 }
 
+MOZE_API(int) KVAD_SetDither(Printer *handle, int method) {
+    if (!valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
+    if (method != MOZE_DITHER_DIFFUSION && method != MOZE_DITHER_THRESHOLD) return MOZE_ERR_PARAMETER;
+    handle->context->dither = method;
+    return 0;
+}
+
 MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int /*mode*/, const char *path) {
     const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
-    return finish_command(handle, bitmap(handle, x, y, path));
+    std::unique_ptr<image::Picture> picture;
+    const int opened = image::load_picture(path, &picture);
+    return finish_command(handle, bitmap(handle, x, y, opened, std::move(picture)));
+}
+
+MOZE_API(int) KVAD_BitMapData(Printer *handle, int x, int y, int /*mode*/, const unsigned char *data, int size) {
+    const int rc = check_open_printer(handle);
+    if (rc != 0) return rc;
+    if (!data || size < 1) return MOZE_ERR_PARAMETER;
+    std::unique_ptr<image::Picture> picture;
+    const int opened = image::load_picture_data(data, static_cast<std::size_t>(size), &picture);
+    return finish_command(handle, bitmap(handle, x, y, opened, std::move(picture)));
+}
+
+MOZE_API(int) KVAD_BitMapPixels(Printer *handle, int x, int y, int /*mode*/, int width, int height, int stride,
+                                int format, const unsigned char *pixels) {
+    const int rc = check_open_printer(handle);
+    if (rc != 0) return rc;
+    std::unique_ptr<image::Picture> picture;
+    const int opened = image::pixels_picture(pixels, width, height, stride, format, &picture);
+    return finish_command(handle, bitmap(handle, x, y, opened, std::move(picture)));
 }
 
 MOZE_API(int) KVAD_BitMapSize(Printer *handle, const char *path, int *width, int *height, int *max_width,

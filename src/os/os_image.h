@@ -3,6 +3,7 @@
 // our own. The rest of the library sees only this interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -44,6 +45,11 @@ protected:
 // kPictureNoMemory. The decoder reads the file it opened and nothing else,
 // so the size it reports is the size its rows have.
 int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out);
+
+// The same for the bytes of a picture file in memory (size > 0), which must
+// stay as they are while the decoder lives. 0; kPictureUnreadable;
+// kPictureNoMemory.
+int open_picture_data(const unsigned char *data, std::size_t size, std::unique_ptr<PictureDecoder> *out);
 
 // Alpha flattened over white: a transparent pixel is white, an opaque one
 // keeps its colour; rounded to nearest. Both platforms use this one formula.

@@ -1,6 +1,5 @@
-// Pictures for the image tests: pixels in memory, a plain transcription of
-// the one-bit conversion to compare the library's fast path with, a BMP
-// writer and a raster digest.
+// Pictures for the image tests: pixels in memory, and a plain transcription
+// of the one-bit conversion to compare the library's fast path with.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +7,9 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/picture_files.h"
 
 namespace moze::test {
-
-// R, G, B triplets, top row first.
-struct RgbPicture {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<unsigned char> rgb;
-};
 
 RgbPicture random_picture(std::int32_t width, std::int32_t height, std::uint32_t seed);
 RgbPicture solid_picture(std::int32_t width, std::int32_t height, unsigned char r, unsigned char g, unsigned char b);
@@ -53,21 +46,5 @@ int decode_file(const std::string &path, RgbPicture *out);
 // The library's conversion of a file: 0 or the first failing code.
 int convert_file(const std::string &path, std::vector<unsigned char> *raster, std::int32_t *width = nullptr,
                  std::int32_t *height = nullptr);
-
-// An uncompressed bottom-up 24-bit BMP of the picture.
-std::vector<unsigned char> bmp24(const RgbPicture &picture);
-// A 1-bit BMP of the rows (bytes_per_row bytes each) with the two colours.
-std::vector<unsigned char> bmp1(const std::vector<unsigned char> &rows, std::int32_t width, std::int32_t height,
-                                std::uint32_t colour0_rgb, std::uint32_t colour1_rgb);
-void write_file(const std::string &path, const std::vector<unsigned char> &bytes);
-std::vector<unsigned char> read_file(const std::string &path);
-
-// A fresh empty folder for one test's files.
-std::string temp_folder(const std::string &name);
-
-std::string fixture(const std::string &name);
-
-// FNV-1a, 64 bits, in hex.
-std::string digest(const std::vector<unsigned char> &bytes);
 
 }  // namespace moze::test

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "mozelabel/mozelabel.h"
+#include "support/picture_files.h"
 #include "vprinter/fonts.h"
 #include "vprinter_util.h"
 
@@ -383,6 +384,77 @@ TEST_F(EndToEnd, PicturesLandDotForDot) {
         // Nothing else on the label: the padding bits stayed white.
         EXPECT_EQ(img.count_black(img.bounds()), expected_black);
     }
+}
+
+// A Code 128 picture as a carrier's web service might send one: dark grey
+// bars on a light grey ground, scaled by 2.37 so that every edge is a pixel
+// of some grey between the two. Grey 128 is left out, so that "below the
+// middle grey" has one answer whichever way the luminance rounds.
+moze::test::RgbPicture scaled_barcode(const std::string &data, int rows) {
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(ZBarcode_Create(), ZBarcode_Delete);
+    symbol->symbology = BARCODE_CODE128;
+    symbol->scale = 0.5f;  // one pixel per module
+    symbol->height = 10;
+    symbol->whitespace_width = 10;
+    symbol->show_hrt = 0;
+    EXPECT_LT(ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char *>(data.data()),
+                                         static_cast<int>(data.size()), 0),
+              ZINT_ERROR);
+    const int modules = symbol->bitmap_width;
+    const double scale = 2.37;
+    const int width = static_cast<int>(modules * scale);
+    moze::test::RgbPicture p{width, rows, {}};
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // The share of the pixel [x, x + 1) that bars cover, at the module scale.
+            double ink = 0;
+            for (int m = static_cast<int>(x / scale); m < modules && m <= (x + 1) / scale; ++m) {
+                const double from = std::max<double>(x, m * scale), to = std::min<double>(x + 1, (m + 1) * scale);
+                if (to > from && symbol->bitmap[3 * m] < 128) ink += to - from;
+            }
+            int grey = static_cast<int>(200 - ink * (200 - 70) + 0.5);
+            if (grey == 128) grey = 127;
+            const auto v = static_cast<unsigned char>(grey);
+            p.rgb.insert(p.rgb.end(), {v, v, v});
+        }
+    }
+    return p;
+}
+
+TEST_F(EndToEnd, ThresholdConversionKeepsAScaledBarcodeReadable) {
+    ASSERT_TRUE(vp_test::have_zbarimg()) << "zbarimg (zbar-tools) is needed";
+    const moze::test::RgbPicture bars = scaled_barcode("THRESHOLD-42", 80);
+    ASSERT_LE(bars.width, 700);
+    const std::string path = dir_.path() + "/barcode.bmp";
+    moze::test::write_file(path, moze::test::bmp24(bars));
+
+    EXPECT_EQ(KVAD_SetDither(handle_, MOZE_DITHER_THRESHOLD), 0);
+    for (const int method : {MOZE_DITHER_THRESHOLD, MOZE_DITHER_DIFFUSION}) {
+        ASSERT_EQ(KVAD_ClearBuffer(handle_), 0);
+        ASSERT_EQ(KVAD_BitMap(handle_, 40, 100, 0, path.c_str()), 0);
+        ASSERT_EQ(KVAD_Print(handle_, 1, 1), 0);
+        // The choice holds for later pictures until it is changed.
+        if (method == MOZE_DITHER_THRESHOLD) {
+            EXPECT_EQ(KVAD_SetDither(handle_, MOZE_DITHER_DIFFUSION), 0);
+        }
+    }
+    EXPECT_EQ(KVAD_SetDither(handle_, 2), MOZE_ERR_PARAMETER);
+    EXPECT_EQ(KVAD_SetDither(nullptr, MOZE_DITHER_THRESHOLD), MOZE_ERR_INVALID_HANDLE);
+    const std::vector<PrintedLabel> labels = finish();
+    ASSERT_EQ(labels.size(), 2u);
+
+    EXPECT_EQ(vp_test::zbar_read(labels[0].file), std::vector<std::string>{"CODE-128:THRESHOLD-42"});
+    const Canvas threshold = picture(labels[0]), diffusion = picture(labels[1]);
+    int differ = 0;
+    for (int y = 0; y < bars.height; ++y) {
+        for (int x = 0; x < bars.width; ++x) {
+            const bool dark = bars.rgb[3 * (static_cast<size_t>(y) * bars.width + x)] < 128;
+            ASSERT_EQ(threshold.black(40 + x, 100 + y), dark) << x << "," << y;
+            differ += diffusion.black(40 + x, 100 + y) != dark;
+        }
+    }
+    // Diffusion scatters dots over the grey ground and bars: a different picture.
+    EXPECT_GT(differ, bars.width * bars.height / 10);
 }
 
 TEST_F(EndToEnd, StatusAndSerialNumberThroughTheApi) {

@@ -181,6 +181,22 @@ namespace Mozelabel
         GetRead = 2,
     }
 
+    /// <summary>Layouts of one pixel in memory for KVAD_BitMapPixels.</summary>
+    public enum PixelFormat
+    {
+        Gray8 = 0,
+        Rgb24 = 1,
+        Rgba32 = 2,
+        Bgra32 = 3,
+    }
+
+    /// <summary>How pictures that are not one-bit become black and white.</summary>
+    public enum Dither
+    {
+        Diffusion = 0,
+        Threshold = 1,
+    }
+
     /// <summary>Bits of the printer's status byte.</summary>
     [System.Flags]
     public enum PrinterStatus

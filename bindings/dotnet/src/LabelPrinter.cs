@@ -1,6 +1,7 @@
 using System;
 using System.IO;
 using System.Text;
+using System.Runtime.InteropServices;
 
 namespace Mozelabel
 {
@@ -406,6 +407,14 @@ namespace Mozelabel
             Check(Native.KVAD_Box(Handle, x1, y1, x2, y2, thickness), "KVAD_Box");
         }
 
+        /// <summary>How later pictures that are not one-bit become black and
+        /// white: Dither.Diffusion (the default, for photographs) or
+        /// Dither.Threshold (black below the middle grey, for barcodes).</summary>
+        public void SetDither(Dither method)
+        {
+            Check(Native.KVAD_SetDither(Handle, (int)method), "KVAD_SetDither");
+        }
+
         /// <summary>A picture file (BMP, PNG, JPEG; on Windows whatever GDI+ reads) at (x, y).</summary>
         public void Bitmap(int x, int y, string path, int mode = 0)
         {
@@ -433,20 +442,45 @@ namespace Mozelabel
                    " dots wide and 1 to " + maxHeight + " rows";
         }
 
-        /// <summary>A picture from the bytes of a picture file, through a temporary file removed afterwards.</summary>
+        /// <summary>A picture from the bytes of a picture file in memory (no temporary file).</summary>
         public void Bitmap(int x, int y, byte[] picture, int mode = 0)
         {
             if (picture == null)
                 throw new ArgumentNullException("picture");
-            string path = System.IO.Path.GetTempFileName();
+            Check(Native.KVAD_BitMapData(Handle, x, y, mode, picture, picture.Length), "KVAD_BitMapData");
+        }
+
+        /// <summary>A picture from raw pixels in memory the caller holds still,
+        /// such as <c>System.Drawing.Bitmap.LockBits</c> with
+        /// <c>Format32bppArgb</c> gives (<c>PixelFormat.Bgra32</c>, its
+        /// <c>Scan0</c> and <c>Stride</c>). Transparent parts print white.</summary>
+        public void BitmapPixels(int x, int y, int width, int height, int stride, PixelFormat format, IntPtr pixels,
+                                 int mode = 0)
+        {
+            Check(Native.KVAD_BitMapPixels(Handle, x, y, mode, width, height, stride, (int)format, pixels),
+                  "KVAD_BitMapPixels");
+        }
+
+        /// <summary>A picture from raw pixels in an array, rows
+        /// <paramref name="stride"/> bytes apart from the top row down.</summary>
+        public void BitmapPixels(int x, int y, int width, int height, int stride, PixelFormat format, byte[] pixels,
+                                 int mode = 0)
+        {
+            if (pixels == null)
+                throw new ArgumentNullException("pixels");
+            // The library cannot see the array's end: the rows must lie inside it.
+            int size = format == PixelFormat.Gray8 ? 1 : format == PixelFormat.Rgb24 ? 3 : 4;
+            if (width > 0 && height > 0 && stride >= 0 &&
+                (long)stride * (height - 1) + (long)width * size > pixels.Length)
+                throw new ArgumentException("the rows do not fit in the array", "pixels");
+            GCHandle pinned = GCHandle.Alloc(pixels, GCHandleType.Pinned);
             try
             {
-                File.WriteAllBytes(path, picture);
-                Bitmap(x, y, path, mode);
+                BitmapPixels(x, y, width, height, stride, format, pinned.AddrOfPinnedObject(), mode);
             }
             finally
             {
-                File.Delete(path);
+                pinned.Free();
             }
         }
 

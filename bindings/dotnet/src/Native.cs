@@ -186,6 +186,16 @@ namespace Mozelabel
         public static extern int KVAD_BitMapSize(PrinterHandle handle, byte[] path, out int width, out int height,
                                                  out int maxWidth, out int maxHeight);
 
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int KVAD_SetDither(PrinterHandle handle, int method);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int KVAD_BitMapData(PrinterHandle handle, int x, int y, int mode, byte[] data, int size);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int KVAD_BitMapPixels(PrinterHandle handle, int x, int y, int mode, int width, int height,
+                                                   int stride, int format, IntPtr pixels);
+
         // moze_io_uri.h: the record is caller memory of the C layout (IntPtr).
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int moze_io_uri_from_str(IntPtr uri, byte[] text);

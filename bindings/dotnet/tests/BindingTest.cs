@@ -317,6 +317,22 @@ static class BindingTest
         var e = Throws<MozeException>(() => Sent(p => p.Bitmap(0, 0, Latin1("not a picture"))), "not a picture");
         Equal((int)ResultCode.ImageLoad, e.Code, "code");
         Equal(before, Directory.GetFiles(Path.GetTempPath()).Length, "temporary files left");
+
+        // A grey picture is all black by threshold, a mixture by diffusion.
+        string grey = Path.Combine(Env("MOZE_FIXTURES"), "images", "grey.png");
+        byte[] threshold = Sent(p => { p.SetDither(Dither.Threshold); p.Bitmap(0, 0, grey); });
+        byte[] diffusion = Sent(p => p.Bitmap(0, 0, grey));
+        True(!threshold.SequenceEqual(diffusion), "threshold and diffusion give the same raster");
+        Throws<MozeArgumentException>(() => Sent(p => p.SetDither((Dither)2)), "dither 2");
+
+        // Raw pixels: a white row with one black pixel, as BGRA with a padded stride.
+        byte[] bgra = new byte[2 * 40];
+        for (int i = 0; i < bgra.Length; i++) bgra[i] = 255;
+        bgra[4] = bgra[5] = bgra[6] = 0;
+        byte[] raw = Sent(p => p.BitmapPixels(1, 2, 9, 2, 40, PixelFormat.Bgra32, bgra));
+        Bytes(Latin1("BITMAP 1,2,2,2,0\r\n\xBF\xFF\xFF\xFF"), raw, "pixels");
+        Throws<ArgumentException>(() => Sent(p => p.BitmapPixels(0, 0, 9, 3, 40, PixelFormat.Bgra32, bgra)),
+                                  "rows past the array");
     }
 
     static void PendingBytes()

@@ -168,6 +168,20 @@ export declare const LptControl: Readonly<{
   GET_READ: 2;
 }>;
 
+/** Layouts of one pixel in memory for KVAD_BitMapPixels. */
+export declare const PixelFormat: Readonly<{
+  GRAY8: 0;
+  RGB24: 1;
+  RGBA32: 2;
+  BGRA32: 3;
+}>;
+
+/** How pictures that are not one-bit become black and white. */
+export declare const Dither: Readonly<{
+  DIFFUSION: 0;
+  THRESHOLD: 1;
+}>;
+
 /** Bits of the printer's status byte. */
 export declare const PrinterStatus: Readonly<{
   HEAD_OPEN: 1;

@@ -169,6 +169,20 @@ exports.LptControl = Object.freeze({
   GET_READ: 2,
 });
 
+/** Layouts of one pixel in memory for KVAD_BitMapPixels. */
+exports.PixelFormat = Object.freeze({
+  GRAY8: 0,
+  RGB24: 1,
+  RGBA32: 2,
+  BGRA32: 3,
+});
+
+/** How pictures that are not one-bit become black and white. */
+exports.Dither = Object.freeze({
+  DIFFUSION: 0,
+  THRESHOLD: 1,
+});
+
 /** Bits of the printer's status byte. */
 exports.PrinterStatus = Object.freeze({
   HEAD_OPEN: 1,

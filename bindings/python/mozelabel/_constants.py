@@ -2,7 +2,7 @@
 by bindings/generate_constants.py: do not edit."""
 from enum import IntEnum, IntFlag
 
-__all__ = ['ResultCode', 'Language', 'BarcodeType', 'Rotation', 'QrLevel', 'QrMask', 'QrModel', 'QrMode', 'PortType', 'UsbControl', 'LptControl', 'PrinterStatus', 'SN_SIZE', 'URI_SIZE']
+__all__ = ['ResultCode', 'Language', 'BarcodeType', 'Rotation', 'QrLevel', 'QrMask', 'QrModel', 'QrMode', 'PortType', 'UsbControl', 'LptControl', 'PixelFormat', 'Dither', 'PrinterStatus', 'SN_SIZE', 'URI_SIZE']
 
 
 class ResultCode(IntEnum):
@@ -181,6 +181,22 @@ class LptControl(IntEnum):
 
     SET_READ = 1
     GET_READ = 2
+
+
+class PixelFormat(IntEnum):
+    """Layouts of one pixel in memory for KVAD_BitMapPixels."""
+
+    GRAY8 = 0
+    RGB24 = 1
+    RGBA32 = 2
+    BGRA32 = 3
+
+
+class Dither(IntEnum):
+    """How pictures that are not one-bit become black and white."""
+
+    DIFFUSION = 0
+    THRESHOLD = 1
 
 
 class PrinterStatus(IntFlag):

@@ -84,6 +84,9 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     "KVAD_Box": (c_int, [c_void_p, c_int, c_int, c_int, c_int, c_int]),
     "KVAD_BitMap": (c_int, [c_void_p, c_int, c_int, c_int, c_char_p]),
     "KVAD_BitMapSize": (c_int, [c_void_p, c_char_p, _int_p, _int_p, _int_p, _int_p]),
+    "KVAD_SetDither": (c_int, [c_void_p, c_int]),
+    "KVAD_BitMapData": (c_int, [c_void_p, c_int, c_int, c_int, c_char_p, c_int]),
+    "KVAD_BitMapPixels": (c_int, [c_void_p, c_int, c_int, c_int, c_int, c_int, c_int, c_int, c_char_p]),
     # moze_io_uri.h
     "moze_io_uri_from_str": (c_int, [c_void_p, c_char_p]),
     "moze_io_uri_to_str": (c_int, [c_void_p, c_char_p, c_int]),

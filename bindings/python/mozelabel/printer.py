@@ -3,13 +3,12 @@ import ctypes
 import errno
 import os
 import sys
-import tempfile
 from ctypes import byref, c_int, c_void_p
-from typing import Any, Optional, Union
+from typing import Any, Optional, Tuple, Union
 
 from . import _native
 from ._arguments import int_parameters_checked
-from ._constants import BarcodeType, PrinterStatus, QrLevel, QrMask, ResultCode, Rotation
+from ._constants import BarcodeType, PixelFormat, PrinterStatus, QrLevel, QrMask, ResultCode, Rotation
 from ._lifetime import Releasable
 from .errors import MODELS, check, check_setting, error_class, spooler_state
 from .port import Timeouts
@@ -37,26 +36,16 @@ def _c_text(value: Text, encoding: str, what: str) -> bytes:
     return data
 
 
-def _picture_suffix(data: bytes) -> str:
-    if data.startswith(b"\x89PNG"):
-        return ".png"
-    if data.startswith(b"BM"):
-        return ".bmp"
-    if data.startswith(b"\xff\xd8\xff"):
-        return ".jpg"
-    if data.startswith(b"GIF8"):
-        return ".gif"
-    return ".img"
-
-
-def _pillow_png(image: Any) -> bytes:
-    import io
-    # PNG keeps the alpha channel; the library flattens it over white.
-    if image.mode not in ("1", "L", "LA", "P", "RGB", "RGBA", "I"):
-        image = image.convert("RGBA")
-    out = io.BytesIO()
-    image.save(out, format="PNG")
-    return out.getvalue()
+def _pillow_pixels(image: Any) -> Tuple[int, int, int, int, bytes]:
+    """(width, height, stride, MOZE_PIXELS_* format, pixels) of a Pillow image."""
+    if image.mode in ("1", "L"):
+        image, fmt, size = image.convert("L"), PixelFormat.GRAY8, 1
+    elif image.mode in ("RGBA", "LA", "PA") or "transparency" in image.info:
+        image, fmt, size = image.convert("RGBA"), PixelFormat.RGBA32, 4
+    else:
+        image, fmt, size = image.convert("RGB"), PixelFormat.RGB24, 3
+    width, height = image.size
+    return width, height, width * size, int(fmt), image.tobytes()
 
 
 _LINE_BREAK = ("a text holds a line break (CR or LF), which would end the printer's command line early: "
@@ -344,13 +333,20 @@ class Printer(Releasable):
         """A rectangle outline between two corners, ``thickness`` dots wide."""
         self._call("KVAD_Box", x1, y1, x2, y2, thickness)
 
+    def dither(self, method: int) -> None:
+        """How later pictures that are not one-bit become black and white:
+        ``Dither.DIFFUSION`` (the default, for photographs) or
+        ``Dither.THRESHOLD`` (black below the middle grey, for barcodes)."""
+        self._call("KVAD_SetDither", int(method))
+
     def bitmap(self, x: int, y: int, picture: Picture, *, mode: int = 0) -> None:
         """A picture at (x, y), dithered to black and white by the library.
 
         ``picture`` is a file path (BMP, PNG, JPEG; on Windows whatever GDI+
-        reads), the bytes of such a file, or a Pillow image. Bytes and images
-        go through a temporary file that is removed afterwards; transparent
-        parts print white.
+        reads), the bytes of such a file (``KVAD_BitMapData``), or a Pillow
+        image, whose pixels go as they are (``KVAD_BitMapPixels``); no
+        temporary file is written. Transparent parts print white; ``dither``
+        chooses how grey becomes black and white.
         """
         if isinstance(picture, (str, os.PathLike)):
             encoded = _native.encode_path(picture)
@@ -358,21 +354,15 @@ class Printer(Releasable):
             if _file_missing(code):
                 raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(picture))
             check(code, "KVAD_BitMap", detail=self._picture_size(encoded) if code == ResultCode.IMAGE_SIZE else None)
-            return
-        if isinstance(picture, _BYTES):
+        elif isinstance(picture, _BYTES):
             data = bytes(picture)
-        elif hasattr(picture, "save") and hasattr(picture, "mode"):
-            data = _pillow_png(picture)
+            self._call("KVAD_BitMapData", x, y, mode, data, len(data))
+        elif hasattr(picture, "tobytes") and hasattr(picture, "mode"):
+            width, height, stride, fmt, pixels = _pillow_pixels(picture)
+            self._call("KVAD_BitMapPixels", x, y, mode, width, height, stride, fmt, pixels)
         else:
             raise TypeError("picture must be a path, image file bytes or a Pillow image, not {}"
                             .format(type(picture).__name__))
-        fd, path = tempfile.mkstemp(prefix="mozelabel-", suffix=_picture_suffix(data))
-        try:
-            with os.fdopen(fd, "wb") as f:
-                f.write(data)
-            self.bitmap(x, y, path, mode=mode)
-        finally:
-            os.unlink(path)
 
     def _picture_size(self, path: bytes) -> str:
         """What did not fit when a picture is refused for its size (-25)."""

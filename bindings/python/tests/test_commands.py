@@ -77,7 +77,7 @@ def test_bitmap_takes_path_bytes_and_pillow_image_alike(file_printer, tmp_path):
     (b"not a picture", mozelabel.MozeError),
     (Image.new("L", (1000, 10), 0), mozelabel.MozeError),
 ])
-def test_bitmap_removes_its_temporary_file_also_on_failure(file_printer, tmp_path, monkeypatch, picture, error):
+def test_bitmap_writes_no_temporary_file(file_printer, tmp_path, monkeypatch, picture, error):
     import tempfile
     scratch = tmp_path / "scratch"
     scratch.mkdir()
@@ -88,6 +88,46 @@ def test_bitmap_removes_its_temporary_file_also_on_failure(file_printer, tmp_pat
     assert info.value.code in (mozelabel.ResultCode.IMAGE_LOAD, mozelabel.ResultCode.IMAGE_SIZE)
     p.bitmap(0, 0, one_bit_picture())
     assert list(scratch.iterdir()) == []
+
+
+def gradient(mode: str) -> Image.Image:
+    """Colours, greys and partly transparent pixels, in the given mode."""
+    image = Image.new("RGBA", (23, 9))
+    for x in range(23):
+        for y in range(9):
+            image.putpixel((x, y), (x * 11, y * 28, 255 - x * 11, 255 if y < 5 else x * 11))
+    return image.convert(mode)
+
+
+@pytest.mark.parametrize("mode", ["RGBA", "RGB", "L", "LA", "P"])
+def test_a_pillow_image_prints_as_its_png_file_does(file_printer, tmp_path, mode):
+    image = gradient(mode)
+    path = tmp_path / "picture.png"
+    image.save(path)
+    by_file = file_printer()
+    by_file.bitmap(3, 4, path)
+    by_image = file_printer()
+    by_image.bitmap(3, 4, image)
+    assert by_image.sent() == by_file.sent()
+
+
+def test_dither_chooses_the_conversion_of_later_pictures(file_printer):
+    # Grey 100 everywhere: below the middle grey, so all black by threshold;
+    # diffusion leaves white dots among the black ones.
+    grey = Image.new("L", (16, 4), 100)
+    p = file_printer()
+    p.dither(mozelabel.Dither.THRESHOLD)
+    p.bitmap(0, 0, grey)
+    p.dither(mozelabel.Dither.DIFFUSION)
+    p.bitmap(0, 0, grey)
+    header = b"BITMAP 0,0,2,4,0\r\n"
+    sent = p.sent()
+    assert sent[:len(header) + 8] == header + bytes(8)
+    assert sent[len(header) + 8:len(header) * 2 + 8] == header
+    assert sent[len(header) * 2 + 8:] != bytes(8)
+    with pytest.raises(mozelabel.MozeError) as info:
+        p.dither(2)
+    assert info.value.code == mozelabel.ResultCode.PARAMETER
 
 
 def test_bitmap_refuses_other_objects(file_printer):

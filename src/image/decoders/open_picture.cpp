@@ -33,6 +33,14 @@ int open_picture_file(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
     return kPictureUnreadable;
 }
 
+int open_picture_data(const unsigned char *data, std::size_t size, std::unique_ptr<PictureDecoder> *out) {
+    if (!data || size == 0 || !out) return kPictureUnreadable;
+    // The decoders read a stream; fmemopen makes one of the bytes, read only.
+    std::FILE *file = fmemopen(const_cast<unsigned char *>(data), size, "rb");
+    if (!file) return errno == ENOMEM ? kPictureNoMemory : kPictureUnreadable;
+    return open_picture_file(file, out);
+}
+
 int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
     if (!path || !out) return kPictureUnreadable;
     errno = 0;

@@ -48,15 +48,22 @@ public:
     ~GdiplusDecoder() override {
         if (locked_) flat::GdipBitmapUnlockBits(bitmap_, &data_);
         if (bitmap_) flat::GdipDisposeImage(bitmap_);
+        if (stream_) stream_->Release();
         if (started_) gdiplus_release();
     }
 
     int open(const wchar_t *path);
+    // From a copy of the bytes, which the stream owns while the picture lives.
+    int open(const unsigned char *data, std::size_t size);
     int read_row(unsigned char *row) override;
 
 private:
+    // Size and kind of the bitmap just made.
+    int read_header();
+
     bool started_ = false;
     GpBitmap *bitmap_ = nullptr;
+    IStream *stream_ = nullptr;
     BitmapData data_{};
     bool locked_ = false;
     std::int32_t next_row_ = 0;
@@ -80,6 +87,38 @@ int GdiplusDecoder::open(const wchar_t *path) {
         bitmap_ = nullptr;
         return status_code(status);
     }
+    return read_header();
+}
+
+int GdiplusDecoder::open(const unsigned char *data, std::size_t size) {
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!copy) return kPictureNoMemory;
+    void *at = GlobalLock(copy);
+    if (!at) {
+        GlobalFree(copy);
+        return kPictureNoMemory;
+    }
+    std::memcpy(at, data, size);
+    GlobalUnlock(copy);
+    // The stream frees the copy when it is released.
+    if (CreateStreamOnHGlobal(copy, TRUE, &stream_) != S_OK) {
+        stream_ = nullptr;
+        GlobalFree(copy);
+        return kPictureNoMemory;
+    }
+    GpStatus status = gdiplus_acquire();
+    if (status != Ok) return status_code(status);
+    started_ = true;
+    status = flat::GdipCreateBitmapFromStream(stream_, &bitmap_);
+    if (status != Ok) {
+        bitmap_ = nullptr;
+        // No file, so no system code: only "not a picture" or no memory.
+        return status == OutOfMemory ? kPictureNoMemory : kPictureUnreadable;
+    }
+    return read_header();
+}
+
+int GdiplusDecoder::read_header() {
     UINT w = 0, h = 0;
     PixelFormat format = 0;
     if (flat::GdipGetImageWidth(bitmap_, &w) != Ok || flat::GdipGetImageHeight(bitmap_, &h) != Ok ||
@@ -148,6 +187,16 @@ int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
     std::unique_ptr<GdiplusDecoder> decoder(new (std::nothrow) GdiplusDecoder);
     if (!decoder) return kPictureNoMemory;
     const int status = decoder->open(wide.data());
+    if (status != 0) return status;
+    *out = std::move(decoder);
+    return 0;
+}
+
+int open_picture_data(const unsigned char *data, std::size_t size, std::unique_ptr<PictureDecoder> *out) {
+    if (!data || size == 0 || !out) return kPictureUnreadable;
+    std::unique_ptr<GdiplusDecoder> decoder(new (std::nothrow) GdiplusDecoder);
+    if (!decoder) return kPictureNoMemory;
+    const int status = decoder->open(data, size);
     if (status != 0) return status;
     *out = std::move(decoder);
     return 0;

@@ -361,6 +361,54 @@ public final class Constants {
         }
     }
 
+    /** Layouts of one pixel in memory for KVAD_BitMapPixels. */
+    public enum PixelFormat {
+        GRAY8(0),
+        RGB24(1),
+        RGBA32(2),
+        BGRA32(3);
+
+        /** The number the library takes or returns. */
+        public final int value;
+
+        PixelFormat(int value) {
+            this.value = value;
+        }
+
+        /** The member of this number, or null for a number without a name. */
+        public static PixelFormat of(int value) {
+            for (PixelFormat member : values()) {
+                if (member.value == value) {
+                    return member;
+                }
+            }
+            return null;
+        }
+    }
+
+    /** How pictures that are not one-bit become black and white. */
+    public enum Dither {
+        DIFFUSION(0),
+        THRESHOLD(1);
+
+        /** The number the library takes or returns. */
+        public final int value;
+
+        Dither(int value) {
+            this.value = value;
+        }
+
+        /** The member of this number, or null for a number without a name. */
+        public static Dither of(int value) {
+            for (Dither member : values()) {
+                if (member.value == value) {
+                    return member;
+                }
+            }
+            return null;
+        }
+    }
+
     /** Bits of the printer's status byte. */
     public enum PrinterStatus {
         HEAD_OPEN(1),

@@ -21,6 +21,8 @@ public interface MozelabelLibrary extends Library {
     int GetPrinterPort(Pointer handle, PointerByReference port);
     int KVAD_BarCode(Pointer handle, int x, int y, int type, int height, int readable, int rotation, int narrow, int wide, byte[] content);
     int KVAD_BitMap(Pointer handle, int x, int y, int mode, byte[] path);
+    int KVAD_BitMapData(Pointer handle, int x, int y, int mode, byte[] data, int size);
+    int KVAD_BitMapPixels(Pointer handle, int x, int y, int mode, int width, int height, int stride, int format, byte[] pixels);
     int KVAD_BitMapSize(Pointer handle, byte[] path, IntByReference width, IntByReference height, IntByReference max_width, IntByReference max_height);
     int KVAD_Block(Pointer handle, int x, int y, int width, int height, int font, int rotation, int x_multiplier, int y_multiplier, int spacing, int alignment, byte[] content);
     int KVAD_Box(Pointer handle, int x1, int y1, int x2, int y2, int thickness);
@@ -39,6 +41,7 @@ public interface MozelabelLibrary extends Library {
     int KVAD_QrCode(Pointer handle, int x, int y, int ecc_level, int cell_width, int mode, int rotation, int model, int mask, byte[] content);
     int KVAD_SelfTest(Pointer handle);
     int KVAD_SetCodePage(Pointer handle, int code_page);
+    int KVAD_SetDither(Pointer handle, int method);
     int KVAD_SetRibbon(Pointer handle, int on);
     int KVAD_SetTear(Pointer handle, int on);
     int KVAD_Setup(Pointer handle, int width, int height, int speed, int density, int sensor, int distance, int extra);
