@@ -447,7 +447,30 @@ namespace Mozelabel
         {
             if (picture == null)
                 throw new ArgumentNullException("picture");
-            Check(Native.KVAD_BitMapData(Handle, x, y, mode, picture, picture.Length), "KVAD_BitMapData");
+            int rc = Native.KVAD_BitMapData(Handle, x, y, mode, picture, picture.Length);
+            if (rc == (int)ResultCode.ImageSize)
+            {
+                MozeException e = MozeException.For(rc, "KVAD_BitMapData");
+                e.Detail = PictureDataSize(picture);
+                throw e;
+            }
+            Check(rc, "KVAD_BitMapData");
+        }
+
+        // The size detail of a refused picture in memory: only the refusal
+        // writes the bytes to a file, for KVAD_BitMapSize.
+        string PictureDataSize(byte[] picture)
+        {
+            string path = System.IO.Path.GetTempFileName();
+            try
+            {
+                File.WriteAllBytes(path, picture);
+                return PictureSize(CText.Path(path, "path"));
+            }
+            finally
+            {
+                File.Delete(path);
+            }
         }
 
         /// <summary>A picture from raw pixels in memory the caller holds still,
