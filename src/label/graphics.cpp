@@ -80,6 +80,7 @@ MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thic
 }
 
 MOZE_API(int) KVAD_SetDither(Printer *handle, int method) {
+    const PrinterCall call(handle);
     if (!valid_printer(handle)) return MOZE_ERR_INVALID_HANDLE;
     if (method != MOZE_DITHER_DIFFUSION && method != MOZE_DITHER_THRESHOLD) return MOZE_ERR_PARAMETER;
     handle->context->dither = method;
@@ -96,6 +97,7 @@ MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int /*mode*/, const cha
 }
 
 MOZE_API(int) KVAD_BitMapData(Printer *handle, int x, int y, int /*mode*/, const unsigned char *data, int size) {
+    const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     if (!data || size < 1) return MOZE_ERR_PARAMETER;
@@ -106,6 +108,7 @@ MOZE_API(int) KVAD_BitMapData(Printer *handle, int x, int y, int /*mode*/, const
 
 MOZE_API(int) KVAD_BitMapPixels(Printer *handle, int x, int y, int /*mode*/, int width, int height, int stride,
                                 int format, const unsigned char *pixels) {
+    const PrinterCall call(handle);
     const int rc = check_open_printer(handle);
     if (rc != 0) return rc;
     std::unique_ptr<image::Picture> picture;
