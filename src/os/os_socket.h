@@ -47,6 +47,17 @@ int resolve_ipv4(const char *name, std::uint32_t *address);
 // remote ends: a port taken at bind is one port fewer for every connection,
 // and a busy client runs out of them after some thousands of connections.
 int socket_bind_any(Socket s);
+// Binds to an address (network byte order) and port; port 0 lets the
+// system choose (a listener's bind: a connecting socket uses socket_bind_any).
+int socket_bind(Socket s, std::uint32_t address, std::uint16_t port);
+// A listener that binds again at once to the port its last run used
+// (POSIX: SO_REUSEADDR). Nothing on Windows, where the same option would let
+// a second program take a port that is in use.
+int socket_set_rebind(Socket s);
+int socket_listen(Socket s, int backlog);
+// Takes one waiting connection: a blocking socket, with the peer's address
+// (network byte order) and port.
+int socket_accept(Socket s, Socket *out, std::uint32_t *address, std::uint16_t *port);
 // The socket's local port, 0 while it has none.
 int socket_local_port(Socket s, std::uint16_t *port);
 // Starts (non-blocking socket) or makes (blocking socket) a connection.

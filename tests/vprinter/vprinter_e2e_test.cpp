@@ -358,10 +358,10 @@ TEST_F(EndToEnd, PicturesLandDotForDot) {
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) pic.set(x, y, pattern(x, y));
         const std::string path = dir_.path() + "/pic-" + std::to_string(files.size()) + ".png";
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(pic.write_png(fd), "");
-        close(fd);
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(pic.write_png(file), "");
+        ASSERT_EQ(std::fclose(file), 0);
         files.push_back(path);
         ASSERT_EQ(KVAD_ClearBuffer(handle_), 0);
         ASSERT_EQ(KVAD_BitMap(handle_, c.x, c.y, 0, path.c_str()), 0);

@@ -233,7 +233,7 @@ TEST(VprinterTool, PrinterVerbsRefuseWithoutTheirFonts) {
         const char *file;
         const char *package;
     } hidden[] = {
-        {moze_vp::kFontDir, "/DejaVuSansMono.ttf", "fonts-dejavu-core"},
+        {moze_vp::kFontDir.c_str(), "/DejaVuSansMono.ttf", "fonts-dejavu-core"},
         {"/usr/share/fonts/truetype/wqy", "/wqy-microhei.ttc", "fonts-wqy-microhei"},
     };
     const std::string verbs[] = {

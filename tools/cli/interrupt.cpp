@@ -1,9 +1,9 @@
 #include "cli/interrupt.h"
 
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
+#include "platform/console.h"
 
 namespace moze_cli {
 
@@ -12,11 +12,7 @@ namespace {
 InterruptPlan g_plan{};
 std::atomic<int> g_count{0};
 
-void say(const char *text) {
-    if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
-        // Nothing more can be done from a signal handler.
-    }
-}
+void say(const char *text) { moze_platform::write_stderr_now(text, std::strlen(text)); }
 
 // The number in decimal, without allocating: safe in a signal handler.
 void say_number(long long n) {
@@ -28,10 +24,7 @@ void say_number(long long n) {
     say(digits + i);
 }
 
-void on_signal(int signal_number) {
-#ifdef _WIN32
-    std::signal(signal_number, on_signal);  // Windows resets the handler on each signal
-#endif
+void on_interrupt(bool termination) {
     const int count = ++g_count;
     say("\nmozelabel ");
     say(g_plan.verb);
@@ -39,7 +32,7 @@ void on_signal(int signal_number) {
         say(": ");
         say(g_plan.first);
         // Whoever sent a termination signal did not type Ctrl-C.
-        say(signal_number == SIGTERM ? "; a second termination signal quits now\n" : "; Ctrl-C again to quit now\n");
+        say(termination ? "; a second termination signal quits now\n" : "; Ctrl-C again to quit now\n");
         if (g_plan.on_first) g_plan.on_first();
         return;
     }
@@ -50,21 +43,7 @@ void on_signal(int signal_number) {
         say(" bytes had gone out");
     }
     say("\n");
-    _exit(130);
-}
-
-void install(void (*handler)(int)) {
-#ifdef _WIN32
-    std::signal(SIGINT, handler);
-    std::signal(SIGTERM, handler);
-#else
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-#endif
+    std::_Exit(130);
 }
 
 }  // namespace
@@ -72,10 +51,10 @@ void install(void (*handler)(int)) {
 void catch_interrupts(const InterruptPlan &plan) {
     g_plan = plan;
     g_count = 0;
-    install(on_signal);
+    moze_platform::set_interrupt_handler(on_interrupt);
 }
 
-void release_interrupts() { install(SIG_DFL); }
+void release_interrupts() { moze_platform::release_interrupt_handler(); }
 
 bool interrupted() { return g_count.load() > 0; }
 

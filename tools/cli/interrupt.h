@@ -1,4 +1,4 @@
-// Ctrl-C for verbs that stop at a safe point: the first SIGINT or SIGTERM
+// Ctrl-C for verbs that stop at a safe point: the first Ctrl-C (or SIGTERM)
 // says what will happen and asks the verb to stop; a second one quits at
 // once with exit code 130.
 #pragma once
@@ -15,7 +15,8 @@ struct InterruptPlan {
     const std::atomic<long long> *bytes_out;
 };
 
-// Installs the handlers (without SA_RESTART, so that blocking calls return).
+// Installs the handler (POSIX: without SA_RESTART, so that blocking calls
+// return; Windows: the console's control handler).
 void catch_interrupts(const InterruptPlan &plan);
 // Puts the default handlers back.
 void release_interrupts();

@@ -9,8 +9,6 @@
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "vprinter/server.h"
 
@@ -46,11 +44,10 @@ std::string write_picture(const std::string &dir, double scale) {
         }
     }
     const std::string path = dir + "/demo-picture.png";
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "";
-    const std::string error = c.write_png(fd);
-    close(fd);
-    return error.empty() ? path : "";
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) return "";
+    const std::string error = c.write_png(file);
+    return std::fclose(file) == 0 && error.empty() ? path : "";
 }
 
 // One label through the public API, the way an application would print it.

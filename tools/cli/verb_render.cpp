@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
+#include "platform/console.h"
 #include "vprinter/vprinter.h"
 
 namespace moze_cli {
@@ -28,7 +27,7 @@ void stop_printer() {
 
 struct Input {
     std::string name;  // as given; "-" is standard input
-    int fd = -1;
+    std::FILE *file = nullptr;
 };
 
 // Opens every input before anything is drawn, so that a wrong name stops
@@ -37,7 +36,7 @@ bool open_inputs(const std::vector<std::string> &names, std::vector<Input> &inpu
     bool ok = true;
     bool stdin_taken = false;
     for (const std::string &name : names) {
-        Input in{name, -1};
+        Input in{name, nullptr};
         if (name == "-") {
             if (stdin_taken) {
                 complain("render", "'-' (standard input) can be given once");
@@ -45,16 +44,17 @@ bool open_inputs(const std::vector<std::string> &names, std::vector<Input> &inpu
                 continue;
             }
             stdin_taken = true;
-            in.fd = STDIN_FILENO;
-        } else if ((in.fd = open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+            moze_platform::use_binary_mode(stdin);
+            in.file = stdin;
+        } else if (!(in.file = std::fopen(name.c_str(), "rb"))) {
             complain("render", "cannot open '" + name + "': " + std::strerror(errno));
             ok = false;
             continue;
         }
         struct stat st {};
-        if (fstat(in.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (fstat(fileno(in.file), &st) == 0 && S_ISDIR(st.st_mode)) {
             complain("render", "cannot read '" + name + "': " + std::strerror(EISDIR));
-            if (in.fd != STDIN_FILENO) close(in.fd);
+            if (in.file != stdin) std::fclose(in.file);
             ok = false;
             continue;
         }
@@ -70,16 +70,21 @@ bool render_one(moze_vp::VirtualPrinter &printer, const Input &in) {
     std::string reply;
     bool ok = true;
     while (!printer.interrupted()) {
-        const ssize_t n = read(in.fd, buffer.data(), buffer.size());
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        // A signal may cut a read short (POSIX): what came is fed, and the
+        // loop looks at the interruption before reading on.
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.file);
+        reply.clear();  // answers to queries have nobody to go to
+        if (n > 0) printer.feed(buffer.data(), n, reply);
+        if (n == buffer.size()) continue;
+        if (std::ferror(in.file)) {
+            if (errno == EINTR) {
+                std::clearerr(in.file);
+                continue;
+            }
             complain("render", "reading '" + in.name + "' failed: " + std::strerror(errno));
             ok = false;
-            break;
         }
-        reply.clear();  // answers to queries have nobody to go to
-        printer.feed(buffer.data(), static_cast<size_t>(n), reply);
+        if (std::feof(in.file) || !ok) break;
     }
     printer.end_connection();
     return ok;
@@ -146,7 +151,7 @@ int run_render(int argc, char **argv) {
     release_interrupts();
     g_printer = nullptr;
     for (const Input &in : inputs)
-        if (in.fd != STDIN_FILENO) close(in.fd);
+        if (in.file != stdin) std::fclose(in.file);
     const auto files = printer.files();
     for (const std::string &f : files) std::printf("label: %s\n", f.c_str());
     std::printf("%s%zu label%s from %zu of %zu file%s; log: %s/vprinter.log\n",

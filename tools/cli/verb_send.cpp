@@ -14,6 +14,7 @@
 #include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
+#include "platform/console.h"
 
 namespace moze_cli {
 
@@ -96,6 +97,7 @@ std::FILE *open_input(const std::string &name, long long &total) {
         complain("send", "cannot send '" + name + "': " + std::strerror(EISDIR));
         return nullptr;
     }
+    if (name == "-") moze_platform::use_binary_mode(stdin);
     std::FILE *file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (!file) {
         complain("send", "cannot open '" + name + "': " + std::strerror(errno));

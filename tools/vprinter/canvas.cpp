@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace moze_vp {
 
 void Placement::map(int64_t u, int64_t v, int64_t &cx, int64_t &cy) const {
@@ -91,7 +89,7 @@ uint64_t Canvas::count_black(const Rect &within) const {
     return n;
 }
 
-std::string Canvas::write_png(int fd) const {
+std::string Canvas::write_png(std::FILE *file) const {
     if (width_ <= 0 || height_ <= 0) return "empty image";
     std::vector<uint8_t> grey(dots_.size());
     for (size_t i = 0; i < dots_.size(); ++i) grey[i] = dots_[i] ? 0 : 255;
@@ -101,17 +99,10 @@ std::string Canvas::write_png(int fd) const {
     image.width = static_cast<png_uint_32>(width_);
     image.height = static_cast<png_uint_32>(height_);
     image.format = PNG_FORMAT_GRAY;
-    const int dup_fd = dup(fd);
-    if (dup_fd < 0) return "cannot duplicate the file descriptor";
-    std::FILE *file = fdopen(dup_fd, "wb");
-    if (!file) {
-        close(dup_fd);
-        return "cannot open a stream on the file";
-    }
     const int ok = png_image_write_to_stdio(&image, file, 0, grey.data(), width_, nullptr);
     std::string error;
     if (!ok) error = image.message;
-    if (std::fclose(file) != 0 && error.empty()) error = "write failed";
+    if (std::fflush(file) != 0 && error.empty()) error = "write failed";
     png_image_free(&image);
     return error;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,9 @@ public:
     Rect ink(const Rect &within) const;
     Rect bounds() const { return Rect{0, 0, width_, height_}; }
     uint64_t count_black(const Rect &within) const;
-    // Writes an 8-bit grey PNG to an open file descriptor. Returns an
-    // error text, empty on success.
-    std::string write_png(int fd) const;
+    // Writes an 8-bit grey PNG to a stream opened for binary writing,
+    // which stays open. Returns an error text, empty on success.
+    std::string write_png(std::FILE *file) const;
 
 private:
     int width_ = 0, height_ = 0;

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 
-#include <iconv.h>
+#include "platform/multibyte.h"
 
 namespace moze_vp {
 
@@ -53,7 +52,7 @@ Fonts::Fonts(const std::string &dir, const std::string &fallback) : dir_(dir) {
             *file.face = new Face;
             (*file.face)->face = f;
         } else if (missing_.empty()) {
-            missing_ = "font file " + file.path + " is missing (Debian: apt-get install " + file.package + ")";
+            missing_ = "font file " + file.path + " is missing (" + moze_platform::missing_font_hint(file.package) + ")";
         }
     }
 }
@@ -236,55 +235,26 @@ bool wide_character(uint32_t c) {
 
 namespace {
 
-// The iconv name of a Chinese code page, or null.
-const char *chinese_charset(const std::string &codepage) {
+// The Chinese charset a code page names; false for any other.
+bool chinese_charset(const std::string &codepage, moze_platform::ChineseCharset &charset) {
     std::string cp;
     for (char c : codepage) cp += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (cp == "936" || cp == "54936" || cp == "GBK" || cp == "GB2312" || cp == "GB18030" || cp == "CP936")
-        return "GB18030";
-    if (cp == "950" || cp == "BIG5" || cp == "BIG-5" || cp == "CP950") return "BIG5";
-    return nullptr;
-}
-
-// Through iconv, one character at a time, so that a bad sequence costs one
-// U+FFFD and the text goes on after it.
-std::vector<uint32_t> decode_with_iconv(const std::string &bytes, const char *charset) {
-    std::vector<uint32_t> out;
-    iconv_t cd = iconv_open("UTF-32LE", charset);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        for (unsigned char c : bytes) out.push_back(c < 0x80 ? c : 0xFFFD);
-        return out;
+    if (cp == "936" || cp == "54936" || cp == "GBK" || cp == "GB2312" || cp == "GB18030" || cp == "CP936") {
+        charset = moze_platform::ChineseCharset::kGb18030;
+        return true;
     }
-    out.reserve(bytes.size());
-    char *in = const_cast<char *>(bytes.data());
-    size_t in_left = bytes.size();
-    while (in_left > 0) {
-        unsigned char u[4];
-        char *o = reinterpret_cast<char *>(u);
-        size_t o_left = sizeof u;
-        const size_t before = in_left;
-        const size_t r = iconv(cd, &in, &in_left, &o, &o_left);
-        const bool failed = r == static_cast<size_t>(-1) && errno != E2BIG;
-        if (o_left == 0) {
-            out.push_back(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24);
-            continue;  // E2BIG after one character: the next call goes on
-        }
-        if (failed || in_left == before) {
-            // An invalid or unfinished sequence: one replacement, one byte on.
-            out.push_back(0xFFFD);
-            ++in;
-            --in_left;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+    if (cp == "950" || cp == "BIG5" || cp == "BIG-5" || cp == "CP950") {
+        charset = moze_platform::ChineseCharset::kBig5;
+        return true;
     }
-    iconv_close(cd);
-    return out;
+    return false;
 }
 
 }  // namespace
 
 std::vector<uint32_t> decode_text(const std::string &bytes, const std::string &codepage) {
-    if (const char *charset = chinese_charset(codepage)) return decode_with_iconv(bytes, charset);
+    if (moze_platform::ChineseCharset charset; chinese_charset(codepage, charset))
+        return moze_platform::decode_chinese(bytes, charset);
     std::vector<uint32_t> out;
     out.reserve(bytes.size());
     const bool utf8 = codepage == "UTF-8" || codepage == "65001";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/font_paths.h"
 #include "vprinter/canvas.h"
 
 namespace moze_vp {
@@ -30,16 +31,17 @@ struct TextStyle {
 };
 
 // Where the fonts are looked up: every font path of the virtual printer is
-// made here and in Fonts' constructor.
-constexpr char kFontDir[] = "/usr/share/fonts/truetype/dejavu";
-constexpr char kFallbackFont[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+// made here, from the platform's folders (platform/font_paths.h), and in
+// Fonts' constructor.
+inline const std::string kFontDir = moze_platform::default_font_dir();
+inline const std::string kFallbackFont = moze_platform::default_fallback_font();
 
 // Code points that no font has, with how often each was asked for.
 using MissingGlyphs = std::map<uint32_t, int>;
 
 class Fonts {
 public:
-    explicit Fonts(const std::string &dir, const std::string &fallback = kFallbackFont);
+    Fonts(const std::string &dir, const std::string &fallback);
     ~Fonts();
     Fonts(const Fonts &) = delete;
     Fonts &operator=(const Fonts &) = delete;

@@ -12,9 +12,6 @@
 #include <filesystem>
 #include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "mozelabel/moze_constants.h"
 #include "vprinter/parse.h"
 #include "vprinter/state.h"
@@ -24,12 +21,7 @@ namespace moze_vp {
 void PrinterState::log(const std::string &text) {
     log_lines.push_back(text);
     if (options.log_to_stderr) std::fprintf(stderr, "vprinter: %s\n", text.c_str());
-    if (log_fd >= 0) {
-        const std::string l = text + "\n";
-        if (write(log_fd, l.data(), l.size()) < 0) {
-            // The log is a convenience; the labels are what matter.
-        }
-    }
+    folder.append_log(text + "\n");
 }
 
 void PrinterState::ignore(const std::string &what, const std::string &why) {
@@ -126,14 +118,10 @@ VirtualPrinter::VirtualPrinter(const Options &options) : impl_(new PrinterState(
         p.error = p.fonts.missing();
     } else if (!std::filesystem::is_directory(out, ec) && !std::filesystem::create_directories(out, ec) && ec) {
         p.error = "cannot make folder " + out + ": " + ec.message();
-    } else if ((p.dir_fd = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
-        p.error = "cannot use folder " + out + ": " + std::strerror(errno);
-    } else if (faccessat(p.dir_fd, ".", W_OK, AT_EACCESS) != 0 ||
-               (p.log_fd = openat(p.dir_fd, "vprinter.log", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                                  0644)) < 0) {
-        p.error = "cannot write in folder " + out + ": " + std::strerror(errno);
-        close(p.dir_fd);
-        p.dir_fd = -1;
+    } else {
+        bool writing = false;
+        const std::string why = p.folder.open(out, &writing);
+        if (!why.empty()) p.error = (writing ? "cannot write in folder " : "cannot use folder ") + out + ": " + why;
     }
     p.resize();
 }
@@ -149,10 +137,7 @@ void VirtualPrinter::interrupt() { impl_->interrupted = true; }
 
 bool VirtualPrinter::interrupted() const { return impl_->interrupted; }
 
-VirtualPrinter::~VirtualPrinter() {
-    if (impl_->log_fd >= 0) close(impl_->log_fd);
-    if (impl_->dir_fd >= 0) close(impl_->dir_fd);
-}
+VirtualPrinter::~VirtualPrinter() = default;
 
 std::string VirtualPrinter::error() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -263,7 +248,7 @@ unsigned char PrinterState::status_byte() const {
 bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
     const int64_t wanted = sets * copies;
     const int64_t count = std::min<int64_t>(wanted, std::max<int64_t>(options.max_images_per_print, 0));
-    if (dir_fd < 0) {
+    if (!error.empty()) {
         why = error;
         return false;
     }
@@ -282,13 +267,10 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
         std::snprintf(name, sizeof name, "label-%06lld.png", static_cast<long long>(media.labels + 1));
         std::string line = "label " + std::to_string(media.labels + 1) + ": " + name + " " +
                            std::to_string(canvas.width()) + "x" + std::to_string(canvas.height()) + " dots";
-        const int fd = openat(dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         std::string failed;
-        if (fd < 0) {
-            failed = std::strerror(errno);
-        } else {
-            failed = canvas.write_png(fd);
-            close(fd);
+        if (std::FILE *file = folder.create(name, &failed)) {
+            failed = canvas.write_png(file);
+            if (std::fclose(file) != 0 && failed.empty()) failed = "write failed";
         }
         if (!failed.empty()) {
             log(line + ": not written: " + failed);

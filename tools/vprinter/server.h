@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "mozex/mozex.h"
 #include "vprinter/vprinter.h"
 
 namespace moze_vp {
@@ -23,17 +24,19 @@ public:
     // Serves until stop(); start() runs the same on a thread of its own.
     void run();
     void start();
-    // Safe from any thread and from a signal handler.
+    // Safe from any thread and from a signal handler; a wait notices it
+    // within moze::os::kStopSliceMs.
     void stop();
     void join();
     // A connection idle this long is closed when another sender is waiting.
     void set_handover_ms(int ms) { handover_ms_ = ms; }
 
 private:
-    bool serve_connection(int fd);
+    bool serve_connection(moze::os::Socket s);
     VirtualPrinter &printer_;
-    int listen_fd_ = -1;
-    int wake_[2] = {-1, -1};
+    bool net_started_ = false;
+    moze::os::Socket listen_socket_ = moze::os::kNoSocket;
+    moze::os::StopFlag stop_;
     int port_ = 0;
     int handover_ms_ = 10000;
     std::thread thread_;

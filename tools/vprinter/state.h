@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_folder.h"
 #include "vprinter/fonts.h"
 #include "vprinter/vprinter.h"
 
@@ -30,8 +31,7 @@ struct PrinterState {
     mutable std::condition_variable closed_cv;
     std::string error;
     std::string dir;
-    int dir_fd = -1;
-    int log_fd = -1;
+    moze_platform::OutputFolder folder;
 
     MediaState media;
     Canvas canvas;

@@ -112,6 +112,32 @@ int socket_bind_any(Socket s) {
 #endif
 }
 
+int socket_bind(Socket s, std::uint32_t address, std::uint16_t port) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = address;
+    local.sin_port = htons(port);
+    return bind(fd_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0 : errno;
+}
+
+int socket_set_rebind(Socket s) { return set_int_option(s, SOL_SOCKET, SO_REUSEADDR, 1); }
+
+int socket_listen(Socket s, int backlog) { return listen(fd_of(s), backlog) == 0 ? 0 : errno; }
+
+int socket_accept(Socket s, Socket *out, std::uint32_t *address, std::uint16_t *port) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    int fd;
+    do {
+        fd = accept4(fd_of(s), reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    *out = fd;
+    *address = peer.sin_addr.s_addr;
+    *port = ntohs(peer.sin_port);
+    return 0;
+}
+
 int socket_local_port(Socket s, std::uint16_t *port) {
     sockaddr_in local{};
     socklen_t size = sizeof local;

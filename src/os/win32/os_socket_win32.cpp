@@ -83,6 +83,30 @@ int socket_bind_any(Socket) {
     return 0;
 }
 
+int socket_bind(Socket s, std::uint32_t address, std::uint16_t port) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = address;
+    local.sin_port = htons(port);
+    return bind(sock_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0
+                                                                                          : WSAGetLastError();
+}
+
+int socket_set_rebind(Socket) { return 0; }
+
+int socket_listen(Socket s, int backlog) { return listen(sock_of(s), backlog) == 0 ? 0 : WSAGetLastError(); }
+
+int socket_accept(Socket s, Socket *out, std::uint32_t *address, std::uint16_t *port) {
+    sockaddr_in peer{};
+    int length = sizeof peer;
+    const SOCKET accepted = accept(sock_of(s), reinterpret_cast<sockaddr *>(&peer), &length);
+    if (accepted == INVALID_SOCKET) return WSAGetLastError();
+    *out = static_cast<Socket>(accepted);
+    *address = peer.sin_addr.s_addr;
+    *port = ntohs(peer.sin_port);
+    return 0;
+}
+
 int socket_local_port(Socket s, std::uint16_t *port) {
     sockaddr_in local{};
     int size = sizeof local;

@@ -1,0 +1,18 @@
+// Text in the Chinese code pages as code points, per OS: iconv on POSIX,
+// the system's MultiByteToWideChar on Windows, which agree on every
+// character the code pages hold.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace moze_platform {
+
+enum class ChineseCharset { kGb18030, kBig5 };
+
+// A byte sequence the code page does not have becomes one U+FFFD, and the
+// text goes on with the next byte.
+std::vector<uint32_t> decode_chinese(const std::string &bytes, ChineseCharset charset);
+
+}  // namespace moze_platform
