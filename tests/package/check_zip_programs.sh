@@ -6,7 +6,8 @@
 #   MinGW-w64's import libraries, so no Microsoft SDK is needed);
 # - MinGW: the zip's examples/ project configured with CMake, which finds
 #   the zip's CMake package.
-# The label files they write must hold exactly the expected bytes.
+# The label files they write must hold exactly the expected bytes. Then the
+# zip's tool renders labels with the fonts the zip carries.
 # Arguments: the zip, a work folder.
 set -euo pipefail
 zip=$(realpath "$1")
@@ -73,5 +74,27 @@ for pair in x86:i686 x64:x86_64; do
     passed=$((passed + 1))
   fi
 done
+# The zip's tool draws Latin and Chinese text with the fonts the zip carries
+# in fonts\ beside x86\ and x64\, the same picture in both.
+/usr/bin/python3 "$top/tests/windows/label_set.py" "$work/labels"
+for arch in x86 x64; do
+  out=$work/render-$arch
+  status=0
+  (cd "$work" && timeout -k 10 120 wine "$sdk/$arch/mozelabel.exe" render "Z:$work/labels/chinese.prn" \
+    "Z:$work/labels/text.prn" --out "Z:$out" </dev/null >/dev/null 2>&1) || status=$?
+  if [ "$status" -ne 0 ] || [ "$(grep -c '^label [0-9]*: label-' "$out/vprinter.log")" -ne 2 ] \
+      || grep -E 'no glyph|font|not drawn' "$out/vprinter.log"; then
+    echo "FAIL $arch: mozelabel.exe render exited with $status or drew without its fonts"
+    cat "$out/vprinter.log" 2>/dev/null || true
+    failed=$((failed + 1))
+  else
+    echo "ok $arch: mozelabel.exe render draws with the zip's fonts"
+    passed=$((passed + 1))
+  fi
+done
+if ! /usr/bin/python3 "$top/tests/windows/compare_pictures.py" "$work/render-x86" "$work/render-x64" >/dev/null; then
+  echo "FAIL the zip's two tools draw different pictures"
+  failed=$((failed + 1))
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
