@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows tool draws what the Linux tool draws: the label-file set
 # (label_set.py) rendered by both at three resolutions must give the same
-# pictures, dot for dot, and the same label lines in the log.
+# pictures, dot for dot, and the same label lines in the log; so must the
+# demo, which prints through the library to the virtual printer's server.
 # Arguments: the Linux mozelabel, mozelabel.exe, a work folder.
 set -euo pipefail
 native=$1
@@ -23,4 +24,10 @@ for dpi in 203 300 406; do
   echo "at $dpi dpi:"
   /usr/bin/python3 "$here/compare_pictures.py" "$work/linux-$dpi" "$work/windows-$dpi" || status=1
 done
+"$native" demo --out "$work/linux-demo" >"$work/linux-demo.log" 2>&1 \
+  || { echo "FAIL the Linux demo:"; cat "$work/linux-demo.log"; status=1; }
+"$here/../../scripts/wine-run" "$tool" demo --out "Z:$work/windows-demo" >"$work/windows-demo.log" 2>&1 </dev/null \
+  || { echo "FAIL the Windows demo:"; cat "$work/windows-demo.log"; status=1; }
+echo "demo:"
+/usr/bin/python3 "$here/compare_pictures.py" "$work/linux-demo" "$work/windows-demo" || status=1
 exit $status
