@@ -3,8 +3,8 @@
 # 'mozelabel.exe serve' gets a label from a C program that prints through
 # the DLL (zbarimg must read its QR code and barcode) and a label with a
 # binary picture from 'mozelabel.exe send -' (every byte must arrive, and
-# the picture must be the one 'render' draws from the file); then Ctrl-C
-# stops it through the console's handler.
+# the picture must be the one 'render' draws from the file, as must that of
+# 'render -'); then Ctrl-C stops it through the console's handler.
 # Arguments: mozelabel.exe, the print_label example, a work folder.
 set -euo pipefail
 tool=$1
@@ -61,6 +61,10 @@ grep '^label 2:' "$work/out/vprinter.log" | sed 's/^label 2: label-000002/label 
 /usr/bin/python3 "$here/compare_pictures.py" "$work/rendered" "$work/served" \
   || fail "the served picture is not the one render draws"
 echo "ok the picture that came through send - is the one render draws from the file"
+"$wine_run" "$tool" render - --out "Z:$work/rendered-stdin" <"$picture" >/dev/null 2>&1 || fail "render - exited with $?"
+/usr/bin/python3 "$here/compare_pictures.py" "$work/rendered" "$work/rendered-stdin" \
+  || fail "render - draws another picture than render of the file"
+echo "ok render - reads standard input byte for byte"
 
 # Ctrl-C: Wine turns SIGINT into the console's CTRL_C_EVENT. The signal
 # goes to the Windows program's own process, not to the loader or start.exe
