@@ -48,10 +48,17 @@ def chinese_text():
         body += line("CODEPAGE " + codepage)
         y = {"936": 10, "54936": 170, "950": 330, "UTF-8": 490}[codepage]
         text = "标签打印" if encoding != "big5" else "標籤列印"
+        extra = b""
+        if encoding == "gb18030":
+            # Two- and four-byte sequences beyond GBK, some that the
+            # system's code page 936 reads otherwise, and a bad one.
+            extra = " \u00e9\u1e3f\u3400\u20087\U0001F600".encode("gb18030") + b" \xfe\x51\x81\x30 end"
+        elif encoding == "big5":
+            extra = b" \xa1\x45\xa1\xc3\xf9\xd6\xf9\xfe\xc8\xa4"
         for dy, font, mul in ((0, "3", 1), (40, "5", 2)):
-            body += b'TEXT 10,%d,"%s",0,1,%d,"%s %s"\r\n' % (
-                y + dy, font.encode(), mul, codepage.encode(), text.encode(encoding))
-        body += b'TEXT 560,%d,"ROMAN.TTF",0,20,20,"%s"\r\n' % (y, text.encode(encoding))
+            body += b'TEXT 10,%d,"%s",0,1,%d,"%s %s%s"\r\n' % (
+                y + dy, font.encode(), mul, codepage.encode(), text.encode(encoding), extra)
+        body += b'TEXT 560,%d,"ROMAN.TTF",0,20,20,"%s%s"\r\n' % (y, text.encode(encoding), extra)
     return label(110, 90, body)
 
 

@@ -1,6 +1,7 @@
-// Text in the Chinese code pages as code points, per OS: iconv on POSIX,
-// the system's MultiByteToWideChar on Windows, which agree on every
-// character the code pages hold.
+// Text in the Chinese code pages as code points, per OS: iconv on POSIX;
+// on Windows, whose own code pages read a few dozen characters otherwise
+// (and Wine has no GB18030), tables of what that iconv reads, made at
+// build time (win32/chinese_tables.py), so both tools see the same text.
 #pragma once
 
 #include <cstdint>
