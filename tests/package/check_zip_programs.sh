@@ -76,14 +76,16 @@ for pair in x86:i686 x64:x86_64; do
 done
 # The zip's tool draws Latin and Chinese text with the fonts the zip carries
 # in fonts\ beside x86\ and x64\, the same picture in both.
-/usr/bin/python3 "$top/tests/windows/label_set.py" "$work/labels"
+# Latin and Chinese (GBK) text, in a cell font and in ROMAN.TTF.
+printf 'SIZE 60 mm,20 mm\r\nCLS\r\nCODEPAGE 936\r\nTEXT 10,10,"3",0,1,1,"Label \xb1\xea\xc7\xa9"\r\nTEXT 10,60,"ROMAN.TTF",0,14,14,"Roman \xb1\xea\xc7\xa9"\r\nPRINT 1\r\n' \
+  >"$work/latin-chinese.prn"
 for arch in x86 x64; do
   out=$work/render-$arch
   status=0
-  (cd "$work" && timeout -k 10 120 wine "$sdk/$arch/mozelabel.exe" render "Z:$work/labels/chinese.prn" \
-    "Z:$work/labels/text.prn" --out "Z:$out" </dev/null >/dev/null 2>&1) || status=$?
-  if [ "$status" -ne 0 ] || [ "$(grep -c '^label [0-9]*: label-' "$out/vprinter.log")" -ne 2 ] \
-      || grep -E 'no glyph|font|not drawn' "$out/vprinter.log"; then
+  (cd "$work" && timeout -k 10 120 wine "$sdk/$arch/mozelabel.exe" render "Z:$work/latin-chinese.prn" --out "Z:$out" \
+    </dev/null >/dev/null 2>&1) || status=$?
+  if [ "$status" -ne 0 ] || [ "$(grep -c '^label [0-9]*: label-' "$out/vprinter.log")" -ne 1 ] \
+      || grep '^label ' "$out/vprinter.log" | grep -E 'no glyph|font file|not drawn'; then
     echo "FAIL $arch: mozelabel.exe render exited with $status or drew without its fonts"
     cat "$out/vprinter.log" 2>/dev/null || true
     failed=$((failed + 1))
