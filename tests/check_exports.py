@@ -84,6 +84,68 @@ def dll_info(objdump, path):
     return exports, imports, fmt
 
 
+def pe_export_ordinals(path):
+    """Each exported name of a PE file with its ordinal, read from the
+    export directory itself (objdump lists names, not their ordinals)."""
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<2xH12xH", data, pe + 4)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    export_rva = struct.unpack_from("<I", data, optional + (96 if magic == 0x10B else 112))[0]
+    table = []
+    for i in range(sections):
+        vsize, vaddr, _, raw = struct.unpack_from("<4I", data, optional + optional_size + 40 * i + 8)
+        table.append((vaddr, vsize, raw))
+
+    def at(rva):
+        for vaddr, vsize, raw in table:
+            if vaddr <= rva < vaddr + vsize:
+                return raw + rva - vaddr
+        raise ValueError(f"RVA {rva:#x} is in no section")
+
+    def name_at(rva):
+        start = at(rva)
+        return data[start:data.index(b"\0", start)].decode("ascii")
+
+    if not export_rva:
+        return {}
+    base, _, names, _, name_rvas, ordinal_rvas = struct.unpack_from("<16x6I", data, at(export_rva))
+    result = {}
+    for i in range(names):
+        name = name_at(struct.unpack_from("<I", data, at(name_rvas) + 4 * i)[0])
+        result[name] = base + struct.unpack_from("<H", data, at(ordinal_rvas) + 2 * i)[0]
+    return result
+
+
+def check_def(path, dll, declared):
+    """The committed .def: it names the DLL, its ordinals run 1, 2, ... with
+    none left out, it lists the declared functions, and the DLL carries
+    exactly its ordinals."""
+    failures = []
+    with open(path, encoding="ascii") as f:
+        lines = [line.split(";")[0].strip() for line in f]
+    lines = [line for line in lines if line]
+    if "LIBRARY mozelabel.dll" not in lines:
+        failures.append(f"{path} has no 'LIBRARY mozelabel.dll' line")
+    listed = {}
+    for line in lines:
+        m = re.fullmatch(r"([A-Za-z_]\w*)\s+@(\d+)", line)
+        if m:
+            listed[m.group(1)] = int(m.group(2))
+    if sorted(listed.values()) != list(range(1, len(listed) + 1)):
+        failures.append(f"{path}: the ordinals are not 1 to {len(listed)}, each once")
+    if set(listed) != declared:
+        failures.append(f"{path} lists {sorted(set(listed) ^ declared)} unlike the headers")
+    in_dll = pe_export_ordinals(dll)
+    for name in sorted(set(listed) | set(in_dll)):
+        if listed.get(name) != in_dll.get(name):
+            failures.append(f"{name}: ordinal {in_dll.get(name)} in the DLL, {listed.get(name)} in {path}")
+    return failures
+
+
 def defined_names(nm, path, arch):
     names = set()
     for line in run([nm, "--defined-only", path]).splitlines():
@@ -141,6 +203,7 @@ def main():
     ap.add_argument("--nm", default="nm")
     ap.add_argument("--arch", required=True)
     ap.add_argument("--tool", help="a program that links the library")
+    ap.add_argument("--def", dest="def_file", help="the .def file the DLL is linked with")
     args = ap.parse_args()
 
     declared = declared_names(args.headers)
@@ -156,6 +219,8 @@ def main():
             failures.append(f"file format is not {want}: {fmt.strip()}")
         for dll in sorted(imports - SYSTEM_DLLS):
             failures.append(f"imports a non-system DLL: {dll}")
+        if args.def_file:
+            failures += check_def(args.def_file, args.library, declared)
     for name in sorted(KEPT - declared):
         failures.append(f"no longer declared: {name}")
     for name in sorted(declared - exported):

@@ -44,6 +44,18 @@ for pair in x86:pei-i386:i386 x64:pei-x86-64:x86-64; do
     || fail "$arch/mozelabel.dll's version resource says '$resource_version'"
   in_def=$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\)[[:space:]]*@.*/\1/p' "$sdk/$arch/mozelabel.def" | sort)
   [ "$in_def" = "$declared" ] || fail "$arch/mozelabel.def does not name exactly the declared functions"
+  # An import library made from the .def (dlltool, lib /def) must name the DLL.
+  if llvm-dlltool -m "${machine/x86-64/i386:x86-64}" -d "$sdk/$arch/mozelabel.def" -l "$work/from-def-$arch.lib" 2>"$work/dlltool-$arch.log"; then
+    llvm-objdump -a "$work/from-def-$arch.lib" | grep '(mozelabel\.dll)' >/dev/null \
+      || fail "an import library made from $arch/mozelabel.def names no mozelabel.dll"
+  else
+    fail "no import library can be made from $arch/mozelabel.def: $(cat "$work/dlltool-$arch.log")"
+  fi
+  # What ships is stripped: no symbol table, no debugging sections.
+  for f in mozelabel.dll mozelabel.exe; do
+    objdump -h "$sdk/$arch/$f" | grep '\.debug_' >/dev/null && fail "$arch/$f carries debugging sections"
+    [ -z "$(nm "$sdk/$arch/$f" 2>/dev/null | head -1)" ] || fail "$arch/$f carries a symbol table"
+  done
 done
 for pair in x86:win32-ia32 x64:win32-x64; do
   cmp -s "$sdk/${pair%%:*}/mozelabel.dll" "$sdk/node/native/${pair#*:}/mozelabel.dll" \
