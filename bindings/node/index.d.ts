@@ -109,6 +109,11 @@ export class Printer extends NativeHandle {
   box(x1: number, y1: number, x2: number, y2: number, options?: { thickness?: number }): void;
   /** A picture file's path, or the bytes of a BMP, PNG or JPEG file. */
   bitmap(x: number, y: number, picture: string | Uint8Array, options?: { mode?: number }): void;
+  /** Raw pixels, top row first, in a PixelFormat (RGBA32 by default). */
+  bitmapPixels(x: number, y: number, width: number, height: number, pixels: Uint8Array,
+    options?: { format?: number; stride?: number; mode?: number }): void;
+  /** Dither.DIFFUSION (the default) or Dither.THRESHOLD for later pictures. */
+  setDither(method: number): void;
   status(): number;
   statusAsync(): Promise<number>;
   serialNumber(): string;

@@ -1,24 +1,15 @@
 'use strict';
 // The printer handle: one method per label command.
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
 const native = require('./native');
-const {BarcodeType, QrLevel, QrMask, Rotation, SN_SIZE} = require('./constants');
+const {BarcodeType, PixelFormat, QrLevel, QrMask, Rotation, SN_SIZE} = require('./constants');
+
+const PIXEL_BYTES = {[PixelFormat.GRAY8]: 1, [PixelFormat.RGB24]: 3, [PixelFormat.RGBA32]: 4, [PixelFormat.BGRA32]: 4};
 const {check, checkSetting, errorClass} = require('./errors');
 const {NativeHandle} = require('./handle');
 const {timeoutsFrom, timeoutsRecord} = require('./port');
 const {encoder, cText, cPath, untilNul, bytesOf} = require('./text');
 
 const flag = (value) => (value ? 1 : 0);
-
-function pictureSuffix(data) {
-  if (data.subarray(0, 4).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47]))) return '.png';
-  if (data.subarray(0, 2).toString('latin1') === 'BM') return '.bmp';
-  if (data.subarray(0, 3).equals(Buffer.from([0xff, 0xd8, 0xff]))) return '.jpg';
-  if (data.subarray(0, 4).toString('latin1') === 'GIF8') return '.gif';
-  return '.img';
-}
 
 /**
  * A printer handle for one model of the library's table. A Printer runs one
@@ -297,9 +288,9 @@ class Printer extends NativeHandle {
   }
 
   /**
-   * A picture at (x, y), dithered to black and white by the library: a file
-   * path, or a Buffer with the bytes of a BMP, PNG or JPEG file (written to
-   * a temporary file that is removed afterwards).
+   * A picture at (x, y), made black and white by the library (setDither
+   * chooses how): a file path, or a Buffer with the bytes of a BMP, PNG or
+   * JPEG file (KVAD_BitMapData, nothing written to disk).
    */
   bitmap(x, y, picture, {mode = 0} = {}) {
     if (typeof picture === 'string') {
@@ -307,14 +298,23 @@ class Printer extends NativeHandle {
       return;
     }
     const data = bytesOf(picture, 'picture');
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mozelabel-'));
-    const file = path.join(dir, 'picture' + pictureSuffix(data));
-    try {
-      fs.writeFileSync(file, data);
-      this._call('KVAD_BitMap', x, y, mode, cPath(file));
-    } finally {
-      fs.rmSync(dir, {recursive: true, force: true});
-    }
+    this._call('KVAD_BitMapData', x, y, mode, data, data.length);
+  }
+
+  /**
+   * A picture from raw pixels, the top row first: `format` a PixelFormat
+   * (RGBA32 by default), `stride` the bytes from one row to the next
+   * (default: a row's own bytes). Alpha is flattened over white.
+   */
+  bitmapPixels(x, y, width, height, pixels, {format = PixelFormat.RGBA32, stride, mode = 0} = {}) {
+    const bytes = bytesOf(pixels, 'pixels');
+    const rowBytes = stride === undefined ? width * PIXEL_BYTES[format] : stride;
+    this._call('KVAD_BitMapPixels', x, y, mode, width, height, rowBytes, format, bytes);
+  }
+
+  /** How later pictures that are not one-bit become black and white: Dither.DIFFUSION or Dither.THRESHOLD. */
+  setDither(method) {
+    this._call('KVAD_SetDither', method);
   }
 
   // -- queries --------------------------------------------------------------

@@ -76,6 +76,33 @@ test('bitmap takes a path and a Buffer alike, and leaves no temporary file', (t)
   assert.deepStrictEqual(fs.readdirSync(scratch), []);
 });
 
+test('raw pixels and the dither method', (t) => {
+  const raster = Buffer.concat([Buffer.from('BITMAP 5,6,2,2,0\r\n'), Buffer.from([0x00, 0x3f, 0x7f, 0xff])]);
+  const grey = Buffer.alloc(20, 255);
+  grey.fill(0, 0, 10);                     // the top row black
+  grey[10] = 0;                            // one black dot below
+  const rgba = Buffer.alloc(10 * 2 * 4 + 8, 0xaa);   // rows padded to 44 bytes
+  for (let i = 0; i < 20; i++) {
+    const at = (i < 10 ? 0 : 44) + (i % 10) * 4;
+    rgba.fill(grey[i], at, at + 3);
+    rgba[at + 3] = 255;
+  }
+  const cases = [
+    (p) => p.bitmapPixels(5, 6, 10, 2, grey, {format: mozelabel.PixelFormat.GRAY8}),
+    (p) => p.bitmapPixels(5, 6, 10, 2, rgba, {stride: 44}),
+  ];
+  for (const call of cases) {
+    const p = filePrinter(t);
+    p.setDither(mozelabel.Dither.THRESHOLD);
+    call(p);
+    assert.deepStrictEqual(p.sent(), raster);
+  }
+  const p = filePrinter(t);
+  assert.throws(() => p.setDither(7), mozelabel.ArgumentError);
+  assert.throws(() => p.bitmapPixels(0, 0, 10, 2, grey, {format: mozelabel.PixelFormat.GRAY8, stride: 9}),
+    mozelabel.ArgumentError);
+});
+
 test('texts are encoded with the printer\'s encoding', async (t) => {
   const cases = [
     ['latin1', 'Grüße', Buffer.from('Gr\xfc\xdfe', 'latin1')],

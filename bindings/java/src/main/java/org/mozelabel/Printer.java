@@ -271,6 +271,22 @@ public class Printer extends NativeHandle {
         run("KVAD_BitMap", h -> lib.KVAD_BitMap(h, x, y, 0, p));
     }
 
+    /** A picture from the bytes of a BMP, PNG or JPEG file in memory. */
+    public void bitmap(int x, int y, byte[] data) {
+        run("KVAD_BitMapData", h -> lib.KVAD_BitMapData(h, x, y, 0, data, data.length));
+    }
+
+    /** A picture from raw pixels, the top row first, {@code stride} bytes from one row to the next. */
+    public void bitmapPixels(int x, int y, int width, int height, int stride, Constants.PixelFormat format,
+            byte[] pixels) {
+        run("KVAD_BitMapPixels", h -> lib.KVAD_BitMapPixels(h, x, y, 0, width, height, stride, format.value, pixels));
+    }
+
+    /** How later pictures that are not one-bit become black and white. */
+    public void setDither(Constants.Dither method) {
+        run("KVAD_SetDither", h -> lib.KVAD_SetDither(h, method.value));
+    }
+
     // -- queries --------------------------------------------------------------
 
     /** The printer's status byte, 0 to 255. */

@@ -315,4 +315,33 @@ class BindingTest {
             assertEquals(null, thrown(() -> p.open("FILE,x.prn")).getDetail());   // a closed handle: nothing tried
         }
     }
+
+    @Test
+    void picturesFromMemory() throws Exception {
+        byte[] grey = new byte[20];
+        java.util.Arrays.fill(grey, (byte) 255);
+        java.util.Arrays.fill(grey, 0, 11, (byte) 0);            // the top row black, one black dot below
+        java.awt.image.BufferedImage image = new java.awt.image.BufferedImage(10, 2,
+                java.awt.image.BufferedImage.TYPE_BYTE_GRAY);
+        image.getRaster().setDataElements(0, 0, 10, 2, grey);
+        java.io.ByteArrayOutputStream png = new java.io.ByteArrayOutputStream();
+        javax.imageio.ImageIO.write(image, "png", png);
+        Path file = dir.resolve("out.prn");
+        try (Printer p = new Printer("ML-310")) {
+            p.open("FILE," + file);
+            p.setDither(Constants.Dither.THRESHOLD);
+            p.bitmapPixels(5, 6, 10, 2, 10, Constants.PixelFormat.GRAY8, grey);
+            p.bitmap(5, 6, png.toByteArray());
+            MozeException e = thrown(() -> p.bitmap(0, 0, new byte[] {1, 2, 3}));
+            assertEquals(Constants.ResultCode.IMAGE_LOAD, e.getResultCode());
+        }
+        byte[] one = "BITMAP 5,6,2,2,0\r\n".getBytes(StandardCharsets.US_ASCII);
+        byte[] raster = {0x00, 0x3f, 0x7f, (byte) 0xff};
+        java.io.ByteArrayOutputStream expected = new java.io.ByteArrayOutputStream();
+        for (int i = 0; i < 2; i++) {
+            expected.write(one);
+            expected.write(raster);
+        }
+        assertArrayEquals(expected.toByteArray(), Files.readAllBytes(file));
+    }
 }
