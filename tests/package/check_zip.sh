@@ -61,6 +61,13 @@ for pair in x86:win32-ia32 x64:win32-x64; do
   cmp -s "$sdk/${pair%%:*}/mozelabel.dll" "$sdk/node/native/${pair#*:}/mozelabel.dll" \
     || fail "node/native/${pair#*:}/mozelabel.dll is not the ${pair%%:*} DLL"
 done
+# The managed assembly goes into the application's folder beside the native
+# DLL: Windows file names ignore case, so no two may differ only in case.
+for arch in x86 x64; do
+  clash=$( (cd "$sdk" && ls dotnet "$arch") | grep -v ':$' | tr '[:upper:]' '[:lower:]' | sort | uniq -d)
+  [ -z "$clash" ] || fail "dotnet/ and $arch/ hold names that differ only in case: $clash"
+done
+grep -q '<name>Mozelabel.Net</name>' "$sdk/dotnet/Mozelabel.Net.xml" || fail "dotnet/Mozelabel.Net.xml documents another assembly"
 unzip -Z1 "$sdk/java/mozelabel.jar" >"$work/jar-listed"
 grep -qx org/mozelabel/MozelabelLibrary.class "$work/jar-listed" || fail "java/mozelabel.jar lacks the binding's classes"
 finish_checks

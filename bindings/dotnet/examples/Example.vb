@@ -1,5 +1,5 @@
 ' Prints a label from VB.NET: the same calls as Example.cs.
-' Build: vbc -r:Mozelabel.dll Example.vb (mozelabel.dll of the process's bitness beside it).
+' Build: vbc -r:Mozelabel.Net.dll Example.vb (mozelabel.dll of the process's bitness beside it).
 Imports System.Text
 Imports Mozelabel
 

@@ -33,7 +33,7 @@ namespace Mozelabel
     /// header asks for (32 bytes for <see cref="KVAD_GetSN"/>).
     /// The library is "mozelabel": mozelabel.dll on Windows (the one of the
     /// process's bitness), libmozelabel.so on Linux (Mono maps it to
-    /// libmozelabel.so.1 through Mozelabel.dll.config).
+    /// libmozelabel.so.1 through Mozelabel.Net.dll.config).
     /// </remarks>
 #pragma warning disable 1591 // each function is documented in its C header
     internal static class Native
