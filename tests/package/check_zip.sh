@@ -68,6 +68,16 @@ for arch in x86 x64; do
   [ -z "$clash" ] || fail "dotnet/ and $arch/ hold names that differ only in case: $clash"
 done
 grep -q '<name>Mozelabel.Net</name>' "$sdk/dotnet/Mozelabel.Net.xml" || fail "dotnet/Mozelabel.Net.xml documents another assembly"
+# The zip's CMake package turns a Linux project away, saying why.
+mkdir -p "$work/linux-consumer"
+printf 'cmake_minimum_required(VERSION 3.16)\nproject(consumer C)\nfind_package(mozelabel REQUIRED)\n' \
+  >"$work/linux-consumer/CMakeLists.txt"
+if cmake -S "$work/linux-consumer" -B "$work/linux-consumer/build" -Dmozelabel_DIR="$sdk/cmake" \
+  >"$work/linux-consumer.log" 2>&1; then
+  fail "the zip's CMake package accepted a Linux project"
+elif ! grep 'this is the Windows SDK of mozelabel' "$work/linux-consumer.log" >/dev/null; then
+  fail "the zip's CMake package refused a Linux project without saying why: $(tail -5 "$work/linux-consumer.log")"
+fi
 unzip -Z1 "$sdk/java/mozelabel.jar" >"$work/jar-listed"
 grep -qx org/mozelabel/MozelabelLibrary.class "$work/jar-listed" || fail "java/mozelabel.jar lacks the binding's classes"
 finish_checks
