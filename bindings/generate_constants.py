@@ -17,6 +17,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generated_files import write_or_check  # noqa: E402
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEADER = os.path.join(TOP, "include", "mozelabel", "moze_constants.h")
 PYTHON_OUT = os.path.join(TOP, "bindings", "python", "mozelabel", "_constants.py")
@@ -219,7 +222,6 @@ def main():
     if not constants:
         print("no MOZE_ constants in " + args.header, file=sys.stderr)
         return 1
-    status = 0
     version = header_version(VERSION_HEADER)
     outputs = [(PYTHON_OUT, python_text(constants)), (CSHARP_OUT, csharp_text(constants)),
                (NODE_OUT, node_text(constants)), (NODE_TYPES_OUT, node_types_text(constants)),
@@ -228,22 +230,7 @@ def main():
     for path, pattern in VERSION_PLACES:
         versioned[path] = with_version(path, pattern, version, versioned.get(path))
     outputs += list(versioned.items())
-    for path, text in outputs:
-        if args.check:
-            try:
-                with open(path, encoding="utf-8") as f:
-                    current = f.read()
-            except FileNotFoundError:
-                current = None
-            if current != text:
-                print("{} does not match the public headers: run bindings/generate_constants.py".format(
-                    os.path.relpath(path, TOP)), file=sys.stderr)
-                status = 1
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8", newline="\n") as f:
-                f.write(text)
-    return status
+    return write_or_check(outputs, args.check, TOP, "bindings/generate_constants.py")
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_signatures import JAVA_RESULTS, JAVA_TYPES, KOFFI_OUT, TOP, header_functions  # noqa: E402
+from generated_files import write_or_check  # noqa: E402
 
 NODE_OUT = os.path.join(TOP, "bindings", "node", "lib", "declarations.js")
 JAVA_OUT = os.path.join(TOP, "bindings", "java", "src", "main", "java", "org", "mozelabel", "MozelabelLibrary.java")
@@ -71,23 +72,8 @@ def main():
     if unknown:
         print("no Java type is known for the C types: " + ", ".join(unknown), file=sys.stderr)
         return 1
-    status = 0
-    for path, text in ((NODE_OUT, node_text(functions)), (JAVA_OUT, java_text(functions))):
-        if args.check:
-            try:
-                with open(path, encoding="utf-8") as f:
-                    current = f.read()
-            except FileNotFoundError:
-                current = None
-            if current != text:
-                print("{} does not match the headers: run bindings/generate_declarations.py".format(
-                    os.path.relpath(path, TOP)), file=sys.stderr)
-                status = 1
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8", newline="\n") as f:
-                f.write(text)
-    return status
+    outputs = ((NODE_OUT, node_text(functions)), (JAVA_OUT, java_text(functions)))
+    return write_or_check(outputs, args.check, TOP, "bindings/generate_declarations.py")
 
 
 if __name__ == "__main__":
