@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/printer.h"
+#include "api/printer_record.h"
 
 // One row of the model table.
 struct ModelEntry {

@@ -1,5 +1,5 @@
 // Printer handles and raw data transfer.
-#include "api/printer.h"
+#include "api/printer_record.h"
 
 #include <cstdlib>
 #include <cstring>

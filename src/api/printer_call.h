@@ -10,7 +10,7 @@
 // once every call has left.
 #pragma once
 
-#include "api/printer.h"
+#include "api/printer_record.h"
 
 namespace moze {
 

@@ -1,6 +1,6 @@
 // The printer's port: made from a setting string, opened, handed out to
 // the application for its timeouts and kill, and released with the printer.
-#include "api/printer.h"
+#include "api/printer_record.h"
 #include "api/printer_call.h"
 #include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_port.h"

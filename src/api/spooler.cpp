@@ -2,7 +2,7 @@
 // printer queue it is installed under.
 #include "mozelabel/spooler.h"
 
-#include "api/spooler.h"
+#include "api/spooler_queue.h"
 #include "mozelabel/moze_constants.h"
 #include "mozelabel/printer.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "io/moze_io_uri_internal.h"
+#include "io/setting_string.h"
 #include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_port.h"
 #include "mozelabel/moze_io_uri.h"

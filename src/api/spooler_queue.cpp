@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/spooler.h"
+#include "api/spooler_queue.h"
 #include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_usb.h"
 #include "os/os.h"

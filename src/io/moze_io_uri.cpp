@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "io/moze_io_uri_internal.h"
+#include "io/setting_string.h"
 #include "mozelabel/moze_io_uri.h"
 
 namespace moze {

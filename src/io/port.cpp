@@ -7,7 +7,7 @@
 #include "io/guarded.h"
 #include "io/io_module.h"
 #include "io/live_handles.h"
-#include "io/moze_io_uri_internal.h"
+#include "io/setting_string.h"
 #include "io/port_handles.h"
 #include "mozelabel/moze_io_port.h"
 #include "mozelabel/moze_io_uri.h"

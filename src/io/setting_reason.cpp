@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "io/moze_io_uri_internal.h"
+#include "io/setting_string.h"
 #include "io/net_address.h"
 #include "io/serial.h"
 #include "mozelabel/moze_io_port.h"

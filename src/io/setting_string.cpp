@@ -1,7 +1,7 @@
 // Setting strings ("COM1,9600", "NET,10.0.0.5") turned into port URI text.
 #include <cstring>
 
-#include "io/moze_io_uri_internal.h"
+#include "io/setting_string.h"
 #include "io/net_address.h"
 #include "mozelabel/moze_io_uri.h"
 

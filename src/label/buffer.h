@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "api/models.h"
-#include "api/printer.h"
+#include "api/printer_record.h"
 #include "api/printer_call.h"
 #include "mozelabel/moze_constants.h"
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "api/models.h"
-#include "api/spooler.h"
-#include "io/moze_io_uri_internal.h"
+#include "api/spooler_queue.h"
+#include "io/setting_string.h"
 #include "io/net_address.h"
 #include "io/usb_devices.h"
 #include "io/usb_select.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz.h"
-#include "io/moze_io_uri_internal.h"
+#include "io/setting_string.h"
 #include "mozelabel/moze_io_port.h"
 #include "mozelabel/moze_io_uri.h"
 

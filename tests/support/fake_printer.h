@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "api/printer.h"
+#include "api/printer_record.h"
 #include "mozelabel/printer.h"
 #include "mozex/mozex.h"
 #include "support/fake_port.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/models.h"
-#include "api/printer.h"
+#include "api/printer_record.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/moze_io_uri_internal.h"
+#include "io/setting_string.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/spooler.h"
+#include "api/spooler_queue.h"
 #include "support/fake_spooler.h"
 #include "os/os.h"
 
