@@ -153,7 +153,7 @@ int socket_connect(moze_io_net *net, const os::StopFlag *stop = nullptr) {
     return result;
 }
 
-int NetSetUri(void *state, const char *uri_text) {
+int net_set_uri(void *state, const char *uri_text) {
     moze_io_net *net = net_of(state);
     moze_io_uri uri;
     std::memset(&uri, 0, sizeof uri);
@@ -174,7 +174,7 @@ int NetSetUri(void *state, const char *uri_text) {
     return keep_uri(uri, net->uri, &net->uri_set);
 }
 
-int NetGetUri(void *state, char *buffer, int size, int *length) {
+int net_get_uri(void *state, char *buffer, int size, int *length) {
     const moze_io_net *net = net_of(state);
     return copy_kept_uri(net->uri_set, net->uri, buffer, size, length);
 }
@@ -188,14 +188,14 @@ int NetPortOpen(void *state) {
     return rc;
 }
 
-int NetPortClose(void *state) {
+int net_port_close(void *state) {
     moze_io_net *net = net_of(state);
     close_socket(net, os::kShutReceive);
     net->opened = false;
     return 0;
 }
 
-int NetKill(void *state) {
+int net_kill(void *state) {
     moze_io_net *net = net_of(state);
     io_lock();
     // An idle port without a connection has nothing to stop.
@@ -207,23 +207,23 @@ int NetKill(void *state) {
     return 0;
 }
 
-int NetFlush(void *) { return 0; }
+int net_flush(void *) { return 0; }
 
-int NetSetTimeout(void *state, moze_io_timeout timeouts) {
+int net_set_timeout(void *state, moze_io_timeout timeouts) {
     moze_io_net *net = net_of(state);
     net->timeouts = timeouts;
     socket_set_timeout(net->socket, net->timeouts);
     return 0;
 }
 
-int NetGetTimeout(void *state, moze_io_timeout *timeouts) {
+int net_get_timeout(void *state, moze_io_timeout *timeouts) {
     if (!timeouts) return MOZE_ERR_PARAMETER;
     *timeouts = net_of(state)->timeouts;
     return 0;
 }
 
 
-int NetWrite(void *state, const unsigned char *buffer, int offset, int count, int *written) {
+int net_write(void *state, const unsigned char *buffer, int offset, int count, int *written) {
     moze_io_net *net = net_of(state);
     if (!written) return MOZE_ERR_PARAMETER;
     if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
@@ -302,7 +302,7 @@ int NetWrite(void *state, const unsigned char *buffer, int offset, int count, in
     return result;
 }
 
-int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read) {
+int net_read(void *state, unsigned char *buffer, int offset, int count, int *read) {
     moze_io_net *net = net_of(state);
     if (!read) return MOZE_ERR_PARAMETER;
     if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
@@ -364,7 +364,7 @@ int NetRead(void *state, unsigned char *buffer, int offset, int count, int *read
     return result;
 }
 
-int NetReadExist(void *state, unsigned char *buffer, int offset, int length, int *read) {
+int net_read_exist(void *state, unsigned char *buffer, int offset, int length, int *read) {
     moze_io_net *net = net_of(state);
     if (!read) return MOZE_ERR_PARAMETER;
     if (bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
@@ -414,9 +414,9 @@ int net_isconnected(os::Socket s, bool *writable) {
 }
 
 int net_backend_create(moze_io_backend **out) {
-    const moze_io_backend slots = {nullptr,        NetSetUri,     NetGetUri,     NetPortOpen, NetPortClose,
-                                   NetKill,        NetFlush,      NetSetTimeout, NetGetTimeout,
-                                   NetWrite,       NetRead,       NetReadExist,  no_control};
+    const moze_io_backend slots = {nullptr,        net_set_uri,     net_get_uri,     NetPortOpen, net_port_close,
+                                   net_kill,        net_flush,      net_set_timeout, net_get_timeout,
+                                   net_write,       net_read,       net_read_exist,  no_control};
     return create_backend<moze_io_net>(out, slots, nullptr);
 }
 
