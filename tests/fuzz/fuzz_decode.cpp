@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!file) return 0;
     moze_fuzz::HeapPeak::reset();
     std::unique_ptr<moze::os::PictureDecoder> picture;
-    const int rc = moze::os::open_picture_file(file, &picture);
+    const int rc = moze::image::open_picture_file(file, &picture);
     if (rc != 0) {
         FUZZ_CHECK(!picture);
         FUZZ_CHECK(rc == moze::os::kPictureUnreadable || rc == moze::os::kPictureNoMemory || rc > 0);

@@ -11,7 +11,7 @@
 
 #include "image/decoders/decoders.h"
 
-namespace moze::os {
+namespace moze::image {
 namespace {
 
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
@@ -387,4 +387,4 @@ int open_bmp(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
     return open_decoder(file, &BmpDecoder::parse, out);
 }
 
-}  // namespace moze::os
+}  // namespace moze::image

@@ -10,7 +10,14 @@
 
 #include "os/os_image.h"
 
-namespace moze::os {
+namespace moze::image {
+
+// The platform interface the decoders implement.
+using os::flatten_over_white;
+using os::kPictureNoMemory;
+using os::kPictureUnreadable;
+using os::PictureDecoder;
+using os::PictureInfo;
 
 int open_bmp(std::FILE *file, std::unique_ptr<PictureDecoder> *out);
 int open_png(std::FILE *file, std::unique_ptr<PictureDecoder> *out);
@@ -43,4 +50,4 @@ int open_decoder(std::FILE *file, int (Decoder::*start)(), std::unique_ptr<Pictu
     return 0;
 }
 
-}  // namespace moze::os
+}  // namespace moze::image

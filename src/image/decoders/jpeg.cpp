@@ -20,7 +20,7 @@
 
 #include "image/decoders/decoders.h"
 
-namespace moze::os {
+namespace moze::image {
 namespace {
 
 constexpr long kBaseMemory = 40L << 20;
@@ -138,4 +138,4 @@ int open_jpeg(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
     return open_decoder(file, &JpegDecoder::start, out);
 }
 
-}  // namespace moze::os
+}  // namespace moze::image

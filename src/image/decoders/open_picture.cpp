@@ -6,7 +6,7 @@
 #include "image/decoders/decoders.h"
 #include "os/os_image.h"
 
-namespace moze::os {
+namespace moze::image {
 
 int open_picture_file(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
     if (!file || !out) {
@@ -33,12 +33,17 @@ int open_picture_file(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
     return kPictureUnreadable;
 }
 
+}  // namespace moze::image
+
+namespace moze::os {
+
+// The platform entry points, where the library brings its own decoders.
 int open_picture_data(const unsigned char *data, std::size_t size, std::unique_ptr<PictureDecoder> *out) {
     if (!data || size == 0 || !out) return kPictureUnreadable;
     // The decoders read a stream; fmemopen makes one of the bytes, read only.
     std::FILE *file = fmemopen(const_cast<unsigned char *>(data), size, "rb");
     if (!file) return errno == ENOMEM ? kPictureNoMemory : kPictureUnreadable;
-    return open_picture_file(file, out);
+    return image::open_picture_file(file, out);
 }
 
 int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
@@ -46,7 +51,7 @@ int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
     errno = 0;
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return errno != 0 ? errno : kPictureUnreadable;
-    return open_picture_file(file, out);
+    return image::open_picture_file(file, out);
 }
 
 }  // namespace moze::os

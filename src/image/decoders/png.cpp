@@ -15,7 +15,7 @@
 
 #include "image/decoders/decoders.h"
 
-namespace moze::os {
+namespace moze::image {
 namespace {
 
 void png_error_jump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -185,4 +185,4 @@ int open_png(std::FILE *file, std::unique_ptr<PictureDecoder> *out) {
     return open_decoder(file, &PngDecoder::start, out);
 }
 
-}  // namespace moze::os
+}  // namespace moze::image
