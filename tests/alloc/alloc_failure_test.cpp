@@ -110,7 +110,7 @@ struct Fixture {
     std::string network = printer.setting();
     // A USB printer whose interface path is a file, from a scripted list.
     std::string usb_path = dir.path("usb");
-    moze_test::ScriptedUsb usb{{{"USB\\VID_1209&PID_0001&REV_0100", "PORT_#0001.HUB_#0002", "usbprint",
+    moze::test::ScriptedUsb usb{{{"USB\\VID_1209&PID_0001&REV_0100", "PORT_#0001.HUB_#0002", "usbprint",
                                   usb_path.c_str()}}};
 };
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using moze_test::native;
+using moze::test::native;
 
 std::string message(int code, int language) {
     char buffer[512];

@@ -108,7 +108,7 @@ public:
     std::size_t received_now() override { return total_ += pair_.far_read(1u << 20, 300).size(); }
 
 private:
-    moze_test::SerialPair pair_;
+    moze::test::SerialPair pair_;
     bool made_ = false;
     std::size_t total_ = 0;
 };

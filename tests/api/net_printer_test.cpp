@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "mozelabel/mozelabel.h"
+#include "support/temp_dir.h"
 #include "support/test_printer.h"
 
 namespace {
@@ -33,7 +34,8 @@ TEST(NetPrinter, LabelMatchesFileCaptureAndSurvivesIdleClose) {
     ASSERT_EQ(0, PortOpen(handle, printer.setting().c_str()));
     print_label(handle);
 
-    const std::string file = ::testing::TempDir() + "net_label.prn";
+    moze::test::TempDir dir;
+    const std::string file = dir.path("net_label.prn");
     Printer *capture = nullptr;
     ASSERT_EQ(0, PrinterCreator(&capture, "ML-310"));
     ASSERT_EQ(0, PortOpen(capture, ("FILE," + file).c_str()));

@@ -158,7 +158,7 @@ TEST(PrinterApi, QueriesOnAPortThatNeverAnswers) {
 // and (POSIX) a printer on a device path.
 void wait_ready(moze::test::TestPrinter &far) { ASSERT_TRUE(far.wait_connections(1, 3000)); }
 #ifndef _WIN32
-void wait_ready(moze_test::PtyPrinter &) {}
+void wait_ready(moze::test::PtyPrinter &) {}
 #endif
 
 template <typename Far>
@@ -177,7 +177,7 @@ protected:
 #ifdef _WIN32
 using FarEnds = ::testing::Types<moze::test::TestPrinter>;
 #else
-using FarEnds = ::testing::Types<moze::test::TestPrinter, moze_test::PtyPrinter>;
+using FarEnds = ::testing::Types<moze::test::TestPrinter, moze::test::PtyPrinter>;
 #endif
 TYPED_TEST_SUITE(FarEndPrinter, FarEnds);
 

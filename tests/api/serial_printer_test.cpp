@@ -12,7 +12,7 @@
 
 namespace {
 
-using moze_test::SerialPair;
+using moze::test::SerialPair;
 
 std::vector<unsigned char> bytes(const std::string &text) { return {text.begin(), text.end()}; }
 

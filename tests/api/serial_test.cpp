@@ -12,7 +12,7 @@
 
 namespace {
 
-using moze_test::SerialPair;
+using moze::test::SerialPair;
 using Clock = std::chrono::steady_clock;
 
 long long ms_since(Clock::time_point t) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using moze_test::native;
+using moze::test::native;
 
 std::string words(int status, int language) {
     char buffer[256];

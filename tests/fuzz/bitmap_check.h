@@ -14,7 +14,7 @@ namespace moze_fuzz {
 
 // Runs call(printer) on a cleared port; its code. The wire holds what was sent.
 template <typename Call>
-int check_bitmap(moze_test::FakePort &port, Printer *printer, std::size_t input_size, Call call) {
+int check_bitmap(moze::test::FakePort &port, Printer *printer, std::size_t input_size, Call call) {
     port.writes.clear();
     port.wire.clear();
     HeapPeak::reset();

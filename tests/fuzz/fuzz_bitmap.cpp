@@ -24,8 +24,8 @@ std::string picture_path() {
 
 struct Setup {
     std::string path = picture_path();
-    moze_test::FakePort port;
-    moze_test::PrinterPtr printer = moze_test::printer_on(port, "ML-2100");
+    moze::test::FakePort port;
+    moze::test::PrinterPtr printer = moze::test::printer_on(port, "ML-2100");
     ~Setup() { std::remove(path.c_str()); }
 };
 

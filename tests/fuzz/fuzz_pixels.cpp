@@ -13,8 +13,8 @@
 namespace {
 
 struct Setup {
-    moze_test::FakePort port;
-    moze_test::PrinterPtr printer = moze_test::printer_on(port, "ML-2100");
+    moze::test::FakePort port;
+    moze::test::PrinterPtr printer = moze::test::printer_on(port, "ML-2100");
 };
 
 int pixel_size(int format) { return format == 0 ? 1 : format == 1 ? 3 : format <= 3 ? 4 : 0; }

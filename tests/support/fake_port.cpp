@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace moze_test {
+namespace moze::test {
 namespace {
 
 FakePort *fake(moze_io_port *port) {
@@ -100,4 +100,4 @@ std::string FakePort::all_attempts() const {
     return all;
 }
 
-}  // namespace moze_test
+}  // namespace moze::test

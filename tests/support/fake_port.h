@@ -8,7 +8,7 @@
 
 #include "mozelabel/moze_io_port.h"
 
-namespace moze_test {
+namespace moze::test {
 
 struct FakePort {
     FakePort();
@@ -52,4 +52,4 @@ struct FakePort {
     Slot slot;
 };
 
-}  // namespace moze_test
+}  // namespace moze::test

@@ -10,7 +10,7 @@
 #include "mozex/mozex.h"
 #include "support/fake_port.h"
 
-namespace moze_test {
+namespace moze::test {
 
 struct PrinterDeleter {
     void operator()(Printer *printer) const {
@@ -45,4 +45,4 @@ struct ForgedPrinter {
     Printer record{};
 };
 
-}  // namespace moze_test
+}  // namespace moze::test

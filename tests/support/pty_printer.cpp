@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace moze_test {
+namespace moze::test {
 
 PtyPrinter::PtyPrinter() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -103,6 +103,6 @@ void PtyPrinter::run() {
     }
 }
 
-}  // namespace moze_test
+}  // namespace moze::test
 
 #endif

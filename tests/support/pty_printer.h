@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace moze_test {
+namespace moze::test {
 
 class PtyPrinter {
 public:
@@ -49,6 +49,6 @@ private:
     std::thread thread_;
 };
 
-}  // namespace moze_test
+}  // namespace moze::test
 
 #endif

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-namespace moze_test {
+namespace moze::test {
 
 std::string SerialPair::setting(int rate) const { return device_ + "," + std::to_string(rate); }
 
@@ -178,4 +178,4 @@ void SerialPair::far_drain() { tcflush(static_cast<int>(far_), TCIOFLUSH); }
 
 #endif
 
-}  // namespace moze_test
+}  // namespace moze::test

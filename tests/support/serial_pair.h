@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace moze_test {
+namespace moze::test {
 
 class SerialPair {
 public:
@@ -51,4 +51,4 @@ private:
     std::intptr_t slave_keep_ = -1;  // natively, keeps the pty alive between opens
 };
 
-}  // namespace moze_test
+}  // namespace moze::test

@@ -33,4 +33,14 @@ std::string TempDir::path(const std::string &name) const {
     return (std::filesystem::path(root_) / std::filesystem::path(name).make_preferred()).string();
 }
 
+std::vector<std::string> TempDir::entries() const {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root_, error); it != fs::recursive_directory_iterator();
+         it.increment(error))
+        out.push_back(fs::relative(it->path(), root_).string());
+    return out;
+}
+
 }  // namespace moze::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace moze::test {
 
@@ -15,6 +16,8 @@ public:
     const std::string &root() const { return root_; }
     // root/name, in the system's spelling.
     std::string path(const std::string &name) const;
+    // The names of everything below root, relative to it.
+    std::vector<std::string> entries() const;
 
 private:
     std::string root_;

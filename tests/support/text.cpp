@@ -4,7 +4,7 @@
 #include <windows.h>
 #endif
 
-namespace moze_test {
+namespace moze::test {
 
 std::string native(const char *utf8) {
 #ifdef _WIN32
@@ -21,4 +21,4 @@ std::string native(const char *utf8) {
 #endif
 }
 
-}  // namespace moze_test
+}  // namespace moze::test

@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace moze_test {
+namespace moze::test {
 
 std::string native(const char *utf8);
 
-}  // namespace moze_test
+}  // namespace moze::test

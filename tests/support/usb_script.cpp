@@ -4,7 +4,7 @@
 #include <cstdio>
 
 
-namespace moze_test {
+namespace moze::test {
 namespace {
 
 struct Script {
@@ -57,4 +57,4 @@ ScriptedUsb::ScriptedUsb(const std::vector<ScriptedUsbDevice> &devices, int enum
 
 int ScriptedUsb::calls() { return g_script.calls; }
 
-}  // namespace moze_test
+}  // namespace moze::test

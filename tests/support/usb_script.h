@@ -9,7 +9,7 @@
 #include "os/os_usb.h"
 #include "support/saved_calls.h"
 
-namespace moze_test {
+namespace moze::test {
 
 struct ScriptedUsbDevice {
     const char *hardware_id;  // null: the property cannot be read
@@ -36,4 +36,4 @@ private:
     moze::test::SavedCalls<moze::UsbCalls> saved_;
 };
 
-}  // namespace moze_test
+}  // namespace moze::test

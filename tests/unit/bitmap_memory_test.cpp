@@ -14,8 +14,8 @@
 
 namespace {
 
-using moze_test::FakePort;
-using moze_test::printer_on;
+using moze::test::FakePort;
+using moze::test::printer_on;
 namespace test = moze::test;
 
 std::vector<std::string> fixture_pictures() {

@@ -10,9 +10,9 @@
 
 namespace {
 
-using moze_test::FakePort;
-using moze_test::ForgedPrinter;
-using moze_test::printer_on;
+using moze::test::FakePort;
+using moze::test::ForgedPrinter;
+using moze::test::printer_on;
 
 std::string pending(const Printer *printer) {
     const CommandBuffer &b = printer->context->buffer;

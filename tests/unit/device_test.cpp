@@ -471,7 +471,7 @@ TEST_F(Device, PollingReadPutsLateBytesInPlace) {
 // A pseudo terminal as the device path: the far end answers a query, as a
 // printer answers a status request.
 TEST_F(Device, DevicePathOnATerminalThatAnswers) {
-    moze_test::SerialPair pair;
+    moze::test::SerialPair pair;
     ASSERT_TRUE(pair.make()) << pair.why();
     open_on(&moze::kDeviceFileMethod, pair.device());
     set_timeouts(10, 0, 1000, 10, 2000);

@@ -14,8 +14,8 @@
 
 namespace {
 
-using moze_test::FakePort;
-using moze_test::printer_on;
+using moze::test::FakePort;
+using moze::test::printer_on;
 namespace test = moze::test;
 
 std::string bytes_of(const std::vector<unsigned char> &v) { return std::string(v.begin(), v.end()); }

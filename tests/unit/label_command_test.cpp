@@ -19,9 +19,9 @@
 
 namespace {
 
-using moze_test::FakePort;
-using moze_test::ForgedPrinter;
-using moze_test::printer_on;
+using moze::test::FakePort;
+using moze::test::ForgedPrinter;
+using moze::test::printer_on;
 
 using Call = std::function<int(Printer *)>;
 

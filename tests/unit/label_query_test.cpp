@@ -10,8 +10,8 @@
 
 namespace {
 
-using moze_test::FakePort;
-using moze_test::printer_on;
+using moze::test::FakePort;
+using moze::test::printer_on;
 using Clock = std::chrono::steady_clock;
 
 long elapsed_ms(Clock::time_point since) {

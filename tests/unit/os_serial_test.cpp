@@ -21,7 +21,7 @@ using moze::os::SerialFormat;
 using moze::os::SerialHandle;
 using moze::os::SerialState;
 using moze::os::CommTimeouts;
-using moze_test::SerialPair;
+using moze::test::SerialPair;
 
 using Clock = std::chrono::steady_clock;
 long long ms_since(Clock::time_point t) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-using moze_test::FakePort;
-using moze_test::printer_on;
-using moze_test::PrinterPtr;
+using moze::test::FakePort;
+using moze::test::printer_on;
+using moze::test::PrinterPtr;
 
 TEST(PrinterCreator, Results) {
     struct Case {

@@ -13,6 +13,7 @@
 #include "io/serial.h"
 #include "os/os_serial.h"
 #include "support/serial_pair.h"
+#include "support/temp_dir.h"
 
 #ifndef _WIN32
 #include <termios.h>
@@ -21,7 +22,7 @@
 
 namespace {
 
-using moze_test::SerialPair;
+using moze::test::SerialPair;
 using Clock = std::chrono::steady_clock;
 
 long long ms_since(Clock::time_point t) {
@@ -153,9 +154,8 @@ TEST_F(SerialBackend, SetUriRefusalsKeepThePreviousSetting) {
 
 // A path that opens but is no serial line: the line state cannot be read.
 TEST_F(SerialBackend, FailedSetupClosesTheLine) {
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", ::testing::TempDir().c_str());
-    std::string file = std::string(path) + "serial_not_a_line.bin";
+    moze::test::TempDir dir;
+    const std::string file = dir.path("serial_not_a_line.bin");
     std::FILE *f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using moze_test::ScriptedUsb;
-using moze_test::ScriptedUsbDevice;
+using moze::test::ScriptedUsb;
+using moze::test::ScriptedUsbDevice;
 
 std::string slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using moze_test::ScriptedUsb;
-using moze_test::ScriptedUsbDevice;
+using moze::test::ScriptedUsb;
+using moze::test::ScriptedUsbDevice;
 
 // Devices of each role, as a system might spell them.
 const ScriptedUsbDevice kListedA{"USB\\VID_1209&PID_0001&REV_0100", "Port_#0001.Hub_#0002", nullptr};
@@ -140,7 +140,7 @@ TEST(UsbSearch, Table) {
         SCOPED_TRACE(c.name);
         std::vector<moze::os::UsbDeviceRecord> records;
         for (std::size_t i = 0; i < c.devices.size(); ++i) {
-            records.push_back(moze_test::make_usb_record(c.devices[i], static_cast<int>(i)));
+            records.push_back(moze::test::make_usb_record(c.devices[i], static_cast<int>(i)));
             if (c.devices[i].path && !*c.devices[i].path) records.back().path_ok = false;
         }
         const moze::UsbChoice choice = moze::usb_search(records, c.any_device, c.location);

@@ -12,7 +12,7 @@
 
 #include "vprinter_util.h"
 
-namespace vp_test {
+namespace moze::test {
 
 inline std::string cli() {
     const char *path = std::getenv("MOZE_CLI");
@@ -101,4 +101,4 @@ private:
     std::string first_line_;
 };
 
-}  // namespace vp_test
+}  // namespace moze::test

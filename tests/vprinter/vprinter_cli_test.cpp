@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace vp_test;
+using namespace moze::test;
 
 // The demo lays its label out from the resolution: the same label, read
 // back the same way, at the default 203 dpi, at 300 dpi, at a 406 dpi model
@@ -26,18 +26,18 @@ TEST(VprinterCli, DemoPrintsARecognisableLabelAtEveryResolution) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
-        vp_test::ScratchDir dir;
+        moze::test::TempDir dir;
         const auto start = std::chrono::steady_clock::now();
-        const Outcome r = tool("demo --out '" + dir.path() + "/demo'" + c.args);
+        const Outcome r = tool("demo --out '" + dir.root() + "/demo'" + c.args);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_LT(ms, 3000) << "demo took " << ms << " ms";
-        const std::string png = dir.path() + "/demo/label-000001.png";
+        const std::string png = dir.root() + "/demo/label-000001.png";
         EXPECT_NE(r.out.find("label: " + png), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("status byte: 0"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("serial number: MZ-DEMO-0001"), std::string::npos) << r.out;
-        const std::vector<std::string> codes = vp_test::zbar_read(png);
+        const std::vector<std::string> codes = moze::test::zbar_read(png);
         EXPECT_TRUE(contains(codes, "CODE-128:MOZE-0001")) << ::testing::PrintToString(codes);
         EXPECT_TRUE(contains(codes, "EAN-13:5901234123457")) << ::testing::PrintToString(codes);
         EXPECT_TRUE(contains(codes, "QR-Code:https://example.com/mozelabel")) << ::testing::PrintToString(codes);
@@ -56,15 +56,15 @@ TEST(VprinterCli, DemoPrintsARecognisableLabelAtEveryResolution) {
         // a layout that did not scale would run one into the other.
         const auto at = [&](int dots) { return static_cast<int64_t>(std::lround(dots * c.scale)); };
         const moze_vp::Rect gap{at(262), at(16), at(294), at(60)};
-        EXPECT_TRUE(img.ink(gap).empty()) << vp_test::str(img.ink(gap));
+        EXPECT_TRUE(img.ink(gap).empty()) << moze::test::str(img.ink(gap));
         EXPECT_FALSE(img.ink(moze_vp::Rect{at(22), at(16), at(262), at(60)}).empty());
     }
 }
 
 TEST(VprinterCli, ServeSendStatusAndSn) {
     ASSERT_FALSE(cli().empty());
-    vp_test::ScratchDir dir;
-    ServeProcess serve("--listen 127.0.0.1:0 --out '" + dir.path() + "/out' --status 0x21 --serial CLI-SN-7");
+    moze::test::TempDir dir;
+    ServeProcess serve("--listen 127.0.0.1:0 --out '" + dir.root() + "/out' --status 0x21 --serial CLI-SN-7");
     ASSERT_GT(serve.port(), 0) << serve.first_line();
     const std::string port = "--port NET,127.0.0.1," + std::to_string(serve.port());
 
@@ -76,7 +76,7 @@ TEST(VprinterCli, ServeSendStatusAndSn) {
     EXPECT_EQ(sn.out, "CLI-SN-7\n");
 
     // A large file: a label, a big bitmap raster, and a second print.
-    const std::string file = dir.path() + "/job.prn";
+    const std::string file = dir.root() + "/job.prn";
     std::string job = "SIZE 50mm,30mm\r\nCLS\r\nBARCODE 20,20,\"128\",80,1,0,2,2,\"SENT-BY-FILE\"\r\nPRINT 1\r\n";
     job += "CLS\r\nBITMAP 0,0,40,60000,0\r\n" + std::string(40 * 60000, '\xff') + "PRINT 1\r\n";
     std::FILE *f = std::fopen(file.c_str(), "wb");
@@ -90,20 +90,20 @@ TEST(VprinterCli, ServeSendStatusAndSn) {
     EXPECT_EQ(sent.out.find("%)"), std::string::npos) << sent.out;
     EXPECT_NE(sent.out.find("sent " + std::to_string(job.size()) + " bytes"), std::string::npos) << sent.out;
 
-    const std::string png2 = dir.path() + "/out/label-000002.png";
+    const std::string png2 = dir.root() + "/out/label-000002.png";
     for (int i = 0; i < 500 && !std::filesystem::exists(png2); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(serve.stop(), 0);
-    EXPECT_EQ(vp_test::zbar_read(dir.path() + "/out/label-000001.png"), std::vector<std::string>{"CODE-128:SENT-BY-FILE"});
+    EXPECT_EQ(moze::test::zbar_read(dir.root() + "/out/label-000001.png"), std::vector<std::string>{"CODE-128:SENT-BY-FILE"});
     EXPECT_TRUE(std::filesystem::exists(png2));
 }
 
 TEST(VprinterCli, DemoWritesToTheFolderServeAndRenderUse) {
     ASSERT_FALSE(cli().empty());
-    vp_test::ScratchDir dir;
-    const Outcome r = run_line("cd '" + dir.path() + "' && " + cli() + " demo");
+    moze::test::TempDir dir;
+    const Outcome r = run_line("cd '" + dir.root() + "' && " + cli() + " demo");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/labels/label-000001.png")) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.root() + "/labels/label-000001.png")) << r.out;
 }
 
 // "localhost" is the loopback address here as in a NET setting, and a
@@ -111,8 +111,8 @@ TEST(VprinterCli, DemoWritesToTheFolderServeAndRenderUse) {
 // the listening line comes before what the signal makes the tool write.
 TEST(VprinterCli, ServeListensOnLocalhostAndStopsOnATerminationSignal) {
     ASSERT_FALSE(cli().empty());
-    vp_test::ScratchDir dir;
-    const Outcome r = run_line("( " + cli() + " serve --listen localhost:0 --out '" + dir.path() +
+    moze::test::TempDir dir;
+    const Outcome r = run_line("( " + cli() + " serve --listen localhost:0 --out '" + dir.root() +
                                "/out' & pid=$!; sleep 1; kill -TERM $pid; wait $pid )");
     EXPECT_EQ(r.status, 0) << r.out;
     const size_t listening = r.out.find("listening on 127.0.0.1:");
@@ -128,14 +128,14 @@ TEST(VprinterCli, ServeListensOnLocalhostAndStopsOnATerminationSignal) {
 // busy for a while: status says so while it prints, and not afterwards.
 TEST(VprinterCli, StatusByNamesAndWhileALabelPrints) {
     ASSERT_FALSE(cli().empty());
-    vp_test::ScratchDir dir;
-    ServeProcess serve("--listen 127.0.0.1:0 --out '" + dir.path() + "/out' --status paused,out-of-ribbon" +
+    moze::test::TempDir dir;
+    ServeProcess serve("--listen 127.0.0.1:0 --out '" + dir.root() + "/out' --status paused,out-of-ribbon" +
                        " --print-time 1500");
     ASSERT_GT(serve.port(), 0) << serve.first_line();
     const std::string port = "--port NET,127.0.0.1," + std::to_string(serve.port());
     EXPECT_EQ(tool("status " + port).out, "status 0x18 (24): out of ribbon, paused\n");
 
-    const std::string file = dir.path() + "/job.prn";
+    const std::string file = dir.root() + "/job.prn";
     const std::string job = "SIZE 20mm,10mm\r\nCLS\r\nPRINT 1\r\n";
     std::FILE *f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -207,12 +207,12 @@ TEST(VprinterCli, UriAndThePrinterVerbsRefuseASettingAlike) {
 // A port that is taken but cannot open says what it tried.
 TEST(VprinterCli, OpenFailuresNameWhatWasTried) {
     ASSERT_FALSE(cli().empty());
-    vp_test::ScratchDir dir;
+    moze::test::TempDir dir;
     const Outcome serial = tool("status --port 'COM99,9600'");
     EXPECT_EQ(serial.status, 1);
     EXPECT_NE(serial.out.find("port 'COM99,9600' (device /dev/ttyS98 at 9600 baud): 2: "), std::string::npos)
         << serial.out;
-    const Outcome lpt = run_line("cd '" + dir.path() + "' && " + cli() + " status --port LPT1");
+    const Outcome lpt = run_line("cd '" + dir.root() + "' && " + cli() + " status --port LPT1");
     EXPECT_EQ(lpt.status, 1);
     EXPECT_NE(lpt.out.find("port 'LPT1' (device path LPT1; on Linux that is the file LPT1 in the current folder"),
               std::string::npos)

@@ -18,15 +18,15 @@ using moze_vp::Canvas;
 using moze_vp::PrintedLabel;
 using moze_vp::Rect;
 using moze_vp::SymbolRecord;
-using vp_test::inside;
-using vp_test::str;
+using moze::test::inside;
+using moze::test::str;
 
 namespace {
 
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        moze_vp::Options o = vp_test::options_in(dir_.path());
+        moze_vp::Options o = moze::test::options_in(dir_.root());
         o.status = 0x04;
         o.serial = "SN-E2E-0042";
         printer_ = std::make_unique<moze_vp::VirtualPrinter>(o);
@@ -59,7 +59,7 @@ protected:
         return c;
     }
 
-    vp_test::ScratchDir dir_;
+    moze::test::TempDir dir_;
     std::unique_ptr<moze_vp::VirtualPrinter> printer_;
     std::unique_ptr<moze_vp::Server> server_;
     Printer *handle_ = nullptr;
@@ -74,7 +74,7 @@ struct BarcodeCase {
 };
 
 TEST_F(EndToEnd, ZbarimgReadsTheBarcodesThatWereSent) {
-    ASSERT_TRUE(vp_test::have_zbarimg()) << "zbarimg (zbar-tools) is needed";
+    ASSERT_TRUE(moze::test::have_zbarimg()) << "zbarimg (zbar-tools) is needed";
     const BarcodeCase cases[] = {
         {0, "MOZE-128-e2e", 2, 2, 0, "CODE-128:MOZE-128-e2e", ""},
         {0, "lower case", 2, 2, 1, "CODE-128:lower case", ""},
@@ -108,7 +108,7 @@ TEST_F(EndToEnd, ZbarimgReadsTheBarcodesThatWereSent) {
     for (size_t i = 0; i < labels.size(); ++i) {
         SCOPED_TRACE(cases[i].content);
         ASSERT_EQ(labels[i].symbols.size(), 1u);
-        EXPECT_EQ(vp_test::zbar_read(labels[i].file, cases[i].zbar_options),
+        EXPECT_EQ(moze::test::zbar_read(labels[i].file, cases[i].zbar_options),
                   std::vector<std::string>{cases[i].expected});
     }
 }
@@ -120,7 +120,7 @@ struct QrCase {
 };
 
 TEST_F(EndToEnd, ZbarimgReadsTheQrCodesThatWereSent) {
-    ASSERT_TRUE(vp_test::have_zbarimg());
+    ASSERT_TRUE(moze::test::have_zbarimg());
     const QrCase cases[] = {
         {0, 4, 0, 0, 1, 7, "\"HELLO QR\"", "QR-Code:HELLO QR"},
         {1, 3, 0, 1, 1, 0, "\"level M, mask 0, turned\"", "QR-Code:level M, mask 0, turned"},
@@ -141,7 +141,7 @@ TEST_F(EndToEnd, ZbarimgReadsTheQrCodesThatWereSent) {
         SCOPED_TRACE(cases[i].content);
         ASSERT_EQ(labels[i].symbols.size(), 1u);
         EXPECT_EQ(labels[i].symbols[0].module, cases[i].cell);
-        EXPECT_EQ(vp_test::zbar_read(labels[i].file), std::vector<std::string>{cases[i].expected});
+        EXPECT_EQ(moze::test::zbar_read(labels[i].file), std::vector<std::string>{cases[i].expected});
     }
 }
 
@@ -357,7 +357,7 @@ TEST_F(EndToEnd, PicturesLandDotForDot) {
         Canvas pic(c.width, c.height);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) pic.set(x, y, pattern(x, y));
-        const std::string path = dir_.path() + "/pic-" + std::to_string(files.size()) + ".png";
+        const std::string path = dir_.root() + "/pic-" + std::to_string(files.size()) + ".png";
         std::FILE *file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(pic.write_png(file), "");
@@ -422,10 +422,10 @@ moze::test::RgbPicture scaled_barcode(const std::string &data, int rows) {
 }
 
 TEST_F(EndToEnd, ThresholdConversionKeepsAScaledBarcodeReadable) {
-    ASSERT_TRUE(vp_test::have_zbarimg()) << "zbarimg (zbar-tools) is needed";
+    ASSERT_TRUE(moze::test::have_zbarimg()) << "zbarimg (zbar-tools) is needed";
     const moze::test::RgbPicture bars = scaled_barcode("THRESHOLD-42", 80);
     ASSERT_LE(bars.width, 700);
-    const std::string path = dir_.path() + "/barcode.bmp";
+    const std::string path = dir_.root() + "/barcode.bmp";
     moze::test::write_file(path, moze::test::bmp24(bars));
 
     EXPECT_EQ(KVAD_SetDither(handle_, MOZE_DITHER_THRESHOLD), 0);
@@ -443,7 +443,7 @@ TEST_F(EndToEnd, ThresholdConversionKeepsAScaledBarcodeReadable) {
     const std::vector<PrintedLabel> labels = finish();
     ASSERT_EQ(labels.size(), 2u);
 
-    EXPECT_EQ(vp_test::zbar_read(labels[0].file), std::vector<std::string>{"CODE-128:THRESHOLD-42"});
+    EXPECT_EQ(moze::test::zbar_read(labels[0].file), std::vector<std::string>{"CODE-128:THRESHOLD-42"});
     const Canvas threshold = picture(labels[0]), diffusion = picture(labels[1]);
     int differ = 0;
     for (int y = 0; y < bars.height; ++y) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace vp_test;
+using namespace moze::test;
 
 // The tool on a pseudo-terminal of its own, whose Ctrl-C the terminal turns
 // into SIGINT for it.
@@ -98,8 +98,8 @@ long long number_after(const std::string &screen, const std::string &prefix) {
 
 TEST(VprinterInterrupt, RenderStopsAfterTheCurrentImage) {
     ASSERT_FALSE(cli().empty());
-    ScratchDir dir;
-    const std::string job = dir.path() + "/long.prn", out = dir.path() + "/out";
+    TempDir dir;
+    const std::string job = dir.root() + "/long.prn", out = dir.root() + "/out";
     std::ofstream(job, std::ios::binary) << long_job();
     Terminal t({"render", job, "--out", out, "--max-images", "5000"});
     ASSERT_TRUE(t.wait_for("label 2: ")) << t.screen();
@@ -123,8 +123,8 @@ TEST(VprinterInterrupt, RenderStopsAfterTheCurrentImage) {
 
 TEST(VprinterInterrupt, ServeStopsAfterTheCurrentImage) {
     ASSERT_FALSE(cli().empty());
-    ScratchDir dir;
-    const std::string out = dir.path() + "/out";
+    TempDir dir;
+    const std::string out = dir.root() + "/out";
     Terminal t({"serve", "--listen", "127.0.0.1:0", "--out", out, "--max-images", "5000"});
     ASSERT_TRUE(t.wait_for(", labels go to ")) << t.screen();
     const int port = static_cast<int>(number_after(t.screen(), "listening on 127.0.0.1:"));
@@ -222,8 +222,8 @@ bool sleeping(pid_t pid) {
     return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S';
 }
 
-std::string big_file(const ScratchDir &dir, size_t size) {
-    const std::string path = dir.path() + "/big.prn";
+std::string big_file(const TempDir &dir, size_t size) {
+    const std::string path = dir.root() + "/big.prn";
     std::ofstream f(path, std::ios::binary);
     const std::string line = "CLS\r\n";
     for (size_t n = 0; n < size; n += line.size()) f << line;
@@ -243,7 +243,7 @@ bool sender_waits(const SlowReceiver &rx, const Terminal &t) {
 
 TEST(VprinterInterrupt, SendSaysHowManyBytesWentOutBeforeItStops) {
     ASSERT_FALSE(cli().empty());
-    ScratchDir dir;
+    TempDir dir;
     const std::string file = big_file(dir, 64u << 20);
     const size_t size = std::filesystem::file_size(file);
     SlowReceiver rx;
@@ -264,7 +264,7 @@ TEST(VprinterInterrupt, SendSaysHowManyBytesWentOutBeforeItStops) {
 
 TEST(VprinterInterrupt, SecondCtrlCQuitsAtOnce) {
     ASSERT_FALSE(cli().empty());
-    ScratchDir dir;
+    TempDir dir;
     const std::string file = big_file(dir, 64u << 20);
     SlowReceiver rx;
     Terminal t({"send", "--port", "NET,127.0.0.1," + std::to_string(rx.port()), file});

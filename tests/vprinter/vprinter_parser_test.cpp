@@ -9,8 +9,8 @@
 
 using moze_vp::MediaState;
 using moze_vp::VirtualPrinter;
-using vp_test::send_bytes;
-using vp_test::ScratchDir;
+using moze::test::send_bytes;
+using moze::test::TempDir;
 
 namespace {
 
@@ -45,16 +45,16 @@ TEST(VprinterState, CommandsSetThePrinterState) {
     };
     for (const StateCase &c : cases) {
         SCOPED_TRACE(c.lines);
-        ScratchDir dir;
-        VirtualPrinter p(vp_test::options_in(dir.path()));
+        TempDir dir;
+        VirtualPrinter p(moze::test::options_in(dir.root()));
         EXPECT_EQ(send_bytes(p, c.lines), "");
         EXPECT_TRUE(c.check(p.media()));
     }
 }
 
 TEST(VprinterState, SizeAt300DpiAndClsClearsTheImage) {
-    ScratchDir dir;
-    moze_vp::Options o = vp_test::options_in(dir.path());
+    TempDir dir;
+    moze_vp::Options o = moze::test::options_in(dir.root());
     o.dpi = 300;
     VirtualPrinter p(o);
     send_bytes(p, "SIZE 25.4mm,50.8mm\r\nBOX 0,0,100,100,5\r\n");
@@ -85,8 +85,8 @@ TEST(VprinterQueries, StatusAndSerialAnswers) {
     };
     for (const QueryCase &c : cases) {
         SCOPED_TRACE(c.request);
-        ScratchDir dir;
-        moze_vp::Options o = vp_test::options_in(dir.path());
+        TempDir dir;
+        moze_vp::Options o = moze::test::options_in(dir.root());
         o.status = c.status;
         o.serial = c.serial;
         VirtualPrinter p(o);
@@ -96,8 +96,8 @@ TEST(VprinterQueries, StatusAndSerialAnswers) {
 }
 
 TEST(VprinterQueries, StatusAndSerialCanBeChanged) {
-    ScratchDir dir;
-    VirtualPrinter p(vp_test::options_in(dir.path()));
+    TempDir dir;
+    VirtualPrinter p(moze::test::options_in(dir.root()));
     p.set_status(0x81);
     EXPECT_TRUE(p.set_serial("NEW"));
     EXPECT_FALSE(p.set_serial(std::string(moze_vp::kMaxSerial + 1, 'Y')));
@@ -111,8 +111,8 @@ TEST(VprinterBitmap, RasterLandsAtItsPositionWhateverTheChunks) {
     const std::string stream = "SIZE 100 dot,100 dot\r\nCLS\r\nBITMAP 40,30,2,3,0\r\n" + raster + "BOX 0,90,10,100,1\r\n";
     for (size_t chunk : {size_t(1), size_t(2), size_t(7), stream.size()}) {
         SCOPED_TRACE(chunk);
-        ScratchDir dir;
-        VirtualPrinter p(vp_test::options_in(dir.path()));
+        TempDir dir;
+        VirtualPrinter p(moze::test::options_in(dir.root()));
         send_bytes(p, stream, chunk);
         const moze_vp::Canvas img = p.image();
         for (int x = 40; x < 56; ++x) {
@@ -129,8 +129,8 @@ TEST(VprinterBitmap, RasterLandsAtItsPositionWhateverTheChunks) {
 TEST(VprinterBitmap, RasterBytesAreNeverCommands) {
     // Raster bytes that look like the status request and line ends.
     const std::string raster = "\x1b!?\r\n\n";
-    ScratchDir dir;
-    moze_vp::Options o = vp_test::options_in(dir.path());
+    TempDir dir;
+    moze_vp::Options o = moze::test::options_in(dir.root());
     o.status = 0x33;
     VirtualPrinter p(o);
     EXPECT_EQ(send_bytes(p, "SIZE 50 dot,10 dot\r\nCLS\r\nBITMAP 0,0,3,2,0\r\n" + raster + "\x1b!?\r\n", 1), "\x33");
@@ -143,8 +143,8 @@ TEST(VprinterBitmap, RasterBytesAreNeverCommands) {
 }
 
 TEST(VprinterBitmap, ModesOrAndXor) {
-    ScratchDir dir;
-    VirtualPrinter p(vp_test::options_in(dir.path()));
+    TempDir dir;
+    VirtualPrinter p(moze::test::options_in(dir.root()));
     send_bytes(p, std::string("SIZE 50 dot,10 dot\r\nCLS\r\nBOX 0,0,4,1,1\r\n") +
                     "BITMAP 0,0,1,1,1\r\n\x3F" +   // OR: dots 0 and 1 black, rest kept
                     "BITMAP 0,1,1,1,2\r\n\x0F" +   // XOR on white: dots 0 to 3 black
@@ -157,7 +157,7 @@ TEST(VprinterBitmap, ModesOrAndXor) {
 }
 
 // Everything in the folder must be ours: numbered labels and the log.
-void expect_only_own_files(const ScratchDir &dir) {
+void expect_only_own_files(const TempDir &dir) {
     for (const std::string &e : dir.entries()) {
         const bool own = e == "out" || e == "out/vprinter.log" ||
                          (e.rfind("out/label-", 0) == 0 && e.size() == std::string("out/label-000001.png").size() &&
@@ -232,8 +232,8 @@ TEST(VprinterRobustness, SurvivesWhatASenderCanSend) {
     };
     for (const AbuseCase &c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        moze_vp::Options o = vp_test::options_in(dir.path());
+        TempDir dir;
+        moze_vp::Options o = moze::test::options_in(dir.root());
         o.max_images_per_print = 3;
         VirtualPrinter p(o);
         send_bytes(p, c.bytes());
@@ -245,8 +245,8 @@ TEST(VprinterRobustness, SurvivesWhatASenderCanSend) {
 }
 
 TEST(VprinterRobustness, ACutOffLineIsDroppedNotJoinedToTheNextConnection) {
-    ScratchDir dir;
-    VirtualPrinter p(vp_test::options_in(dir.path()));
+    TempDir dir;
+    VirtualPrinter p(moze::test::options_in(dir.root()));
     send_bytes(p, "SIZE 30mm,20mm\r\nCLS\r\nBOX 0,0,10,10,");
     send_bytes(p, "1\r\n");  // would complete the box if the line were kept
     EXPECT_EQ(p.image().count_black(p.image().bounds()), 0u);
@@ -264,8 +264,8 @@ TEST(VprinterRobustness, ACutOffLineIsDroppedNotJoinedToTheNextConnection) {
 }
 
 TEST(VprinterLog, OneLinePerLabelWithWhatArrivedAndWhatWasIgnored) {
-    ScratchDir dir;
-    VirtualPrinter p(vp_test::options_in(dir.path()));
+    TempDir dir;
+    VirtualPrinter p(moze::test::options_in(dir.root()));
     send_bytes(p, "SIZE 30mm,20mm\r\nCLS\r\nBOX 0,0,10,10,1\r\nBOX 0,0,10,10,1\r\nFROB 1\r\nDENSITY 99\r\nPRINT 2,2\r\n");
     ASSERT_EQ(p.files().size(), 4u);
     for (int i = 0; i < 4; ++i) {
@@ -295,8 +295,8 @@ TEST(VprinterLog, OneLinePerLabelWithWhatArrivedAndWhatWasIgnored) {
 // A sender of nothing but junk cannot make the printer's notes grow without
 // bound: the label's line lists the first notes and counts the rest.
 TEST(VprinterLog, IgnoredNotesAreBounded) {
-    ScratchDir dir;
-    VirtualPrinter p(vp_test::options_in(dir.path()));
+    TempDir dir;
+    VirtualPrinter p(moze::test::options_in(dir.root()));
     std::string junk;
     for (int i = 0; i < 5000; ++i) junk += "FROB " + std::to_string(i) + "\r\n";
     send_bytes(p, "SIZE 30mm,20mm\r\nCLS\r\n" + junk + "PRINT 1\r\n");
@@ -311,8 +311,8 @@ TEST(VprinterLog, IgnoredNotesAreBounded) {
 }
 
 TEST(VprinterServer, AnswersOverLoopbackAndServesConnectionsInTurn) {
-    ScratchDir dir;
-    moze_vp::Options o = vp_test::options_in(dir.path());
+    TempDir dir;
+    moze_vp::Options o = moze::test::options_in(dir.root());
     o.status = 0x12;
     o.serial = "LOOP-1";
     VirtualPrinter p(o);
@@ -321,7 +321,7 @@ TEST(VprinterServer, AnswersOverLoopbackAndServesConnectionsInTurn) {
     ASSERT_GT(server.port(), 0);
     server.start();
     {
-        vp_test::Client a(server.port());
+        moze::test::Client a(server.port());
         ASSERT_TRUE(a.ok());
         ASSERT_TRUE(a.send_all("\x1b!?\r\n"));
         EXPECT_EQ(a.read(1, 2000), "\x12");
@@ -331,7 +331,7 @@ TEST(VprinterServer, AnswersOverLoopbackAndServesConnectionsInTurn) {
     }
     ASSERT_TRUE(p.wait_closed(1, 5000));
     {
-        vp_test::Client b(server.port());
+        moze::test::Client b(server.port());
         ASSERT_TRUE(b.ok());
         ASSERT_TRUE(b.send_all("PRINT 1\r\n\x1b!?"));
         EXPECT_EQ(b.read(1, 2000), "\x12");
@@ -344,19 +344,19 @@ TEST(VprinterServer, AnswersOverLoopbackAndServesConnectionsInTurn) {
 }
 
 TEST(VprinterServer, AnIdleSenderMakesWayForTheNext) {
-    ScratchDir dir;
-    moze_vp::Options o = vp_test::options_in(dir.path());
+    TempDir dir;
+    moze_vp::Options o = moze::test::options_in(dir.root());
     o.status = 0x5A;
     VirtualPrinter p(o);
     moze_vp::Server server(p);
     server.set_handover_ms(400);
     ASSERT_EQ(server.listen("127.0.0.1", 0), "");
     server.start();
-    vp_test::Client idle(server.port());
+    moze::test::Client idle(server.port());
     ASSERT_TRUE(idle.ok());
     ASSERT_TRUE(idle.send_all("SIZE 20mm,10mm\r\n"));
     // A busy sender keeps its connection however long the next one waits.
-    vp_test::Client busy_wait(server.port());
+    moze::test::Client busy_wait(server.port());
     auto last_answer = std::chrono::steady_clock::now();
     for (int i = 0; i < 8; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -365,7 +365,7 @@ TEST(VprinterServer, AnIdleSenderMakesWayForTheNext) {
         last_answer = std::chrono::steady_clock::now();
     }
     busy_wait.close_now();
-    vp_test::Client next(server.port());
+    moze::test::Client next(server.port());
     ASSERT_TRUE(next.ok());
     ASSERT_TRUE(next.send_all("\x1b!?"));
     EXPECT_EQ(next.read(1, 3000), "\x5A");

@@ -12,18 +12,18 @@ using moze_vp::Canvas;
 using moze_vp::Placement;
 using moze_vp::Rect;
 using moze_vp::SymbolRecord;
-using vp_test::inside;
-using vp_test::str;
+using moze::test::inside;
+using moze::test::str;
 using moze_vp::VirtualPrinter;
-using vp_test::ScratchDir;
-using vp_test::send_bytes;
+using moze::test::TempDir;
+using moze::test::send_bytes;
 
 namespace {
 
 // Draws `lines` on a fresh 800 x 800 dot label and returns the image.
 Canvas draw(const std::string &lines, int dpi = 203) {
-    ScratchDir dir;
-    moze_vp::Options o = vp_test::options_in(dir.path());
+    TempDir dir;
+    moze_vp::Options o = moze::test::options_in(dir.root());
     o.dpi = dpi;
     VirtualPrinter p(o);
     send_bytes(p, "SIZE 800 dot,800 dot\r\nCLS\r\n" + lines);
@@ -136,7 +136,7 @@ TEST(VprinterText, WideCharactersKeepTheirOwnShapeInTheCellFonts) {
 }
 
 TEST(VprinterText, TesseractReadsChineseInTheCellFonts) {
-    ASSERT_TRUE(vp_test::have_tesseract_chinese()) << "tesseract with chi_sim (tesseract-ocr-chi-sim) is needed";
+    ASSERT_TRUE(moze::test::have_tesseract_chinese()) << "tesseract with chi_sim (tesseract-ocr-chi-sim) is needed";
     const std::vector<std::string> wanted = {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE6\xA0\x87",
                                              "\xE7\xAD\xBE", "\xE6\x89\x93", "\xE5\x8D\xB0"};
     std::string text;
@@ -148,13 +148,13 @@ TEST(VprinterText, TesseractReadsChineseInTheCellFonts) {
     } cases[] = {{"100 mm,20 mm", 2, 5}, {"160 mm,30 mm", 3, 6}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.size) + " at " + std::to_string(c.multiplier));
-        ScratchDir dir;
-        VirtualPrinter p(vp_test::options_in(dir.path()));
+        TempDir dir;
+        VirtualPrinter p(moze::test::options_in(dir.root()));
         const std::string m = std::to_string(c.multiplier);
         send_bytes(p, std::string("SIZE ") + c.size + "\r\nCODEPAGE UTF-8\r\nCLS\r\nTEXT 8,16,\"5\",0," + m + "," + m +
                           ",\"" + text + "\"\r\nPRINT 1\r\n");
         ASSERT_EQ(p.files().size(), 1u);
-        const std::string read = vp_test::tesseract_read_chinese_line(p.files()[0]);
+        const std::string read = moze::test::tesseract_read_chinese_line(p.files()[0]);
         size_t found = 0;
         for (const std::string &ch : wanted) found += read.find(ch) != std::string::npos;
         EXPECT_GE(found, c.at_least) << "tesseract read '" << read << "'";
@@ -227,8 +227,8 @@ TEST(VprinterBlock, WrapsAlignsAndSpacesInsideItsBox) {
 }
 
 TEST(VprinterBlock, TextBeyondTheHeightIsLeftOutAndLogged) {
-    ScratchDir dir;
-    VirtualPrinter p(vp_test::options_in(dir.path()));
+    TempDir dir;
+    VirtualPrinter p(moze::test::options_in(dir.root()));
     send_bytes(p, "SIZE 800 dot,800 dot\r\nCLS\r\nBLOCK 0,0,160,40,\"3\",0,1,1,6,0,\"AAAA BBBB CCCC DDDD\"\r\nPRINT 1\r\n");
     const Canvas img = p.image();
     EXPECT_GT(img.count_black(Rect{0, 0, 160, 24}), 0u);
@@ -246,7 +246,7 @@ struct ZbarCase {
 };
 
 TEST(VprinterBarcodes, ZbarimgReadsWhatWasSent) {
-    ASSERT_TRUE(vp_test::have_zbarimg()) << "zbarimg (zbar-tools) is needed";
+    ASSERT_TRUE(moze::test::have_zbarimg()) << "zbarimg (zbar-tools) is needed";
     std::vector<ZbarCase> cases = {
         {"BARCODE 100,100,\"128\",120,1,0,2,2,\"MOZE-128-Label\"", "CODE-128:MOZE-128-Label", ""},
         {"BARCODE 100,100,\"128\",120,0,0,3,3,\"0123456789\"", "CODE-128:0123456789", ""},
@@ -274,12 +274,12 @@ TEST(VprinterBarcodes, ZbarimgReadsWhatWasSent) {
     }
     for (const ZbarCase &c : cases) {
         SCOPED_TRACE(c.line);
-        ScratchDir dir;
-        VirtualPrinter p(vp_test::options_in(dir.path()));
+        TempDir dir;
+        VirtualPrinter p(moze::test::options_in(dir.root()));
         send_bytes(p, "SIZE 800 dot,800 dot\r\nCLS\r\n" + c.line + "\r\nPRINT 1\r\n");
         ASSERT_EQ(p.files().size(), 1u);
         ASSERT_EQ(p.symbols().size(), 1u) << p.log().back();
-        EXPECT_EQ(vp_test::zbar_read(p.files()[0], c.zbar_options), std::vector<std::string>{c.expected});
+        EXPECT_EQ(moze::test::zbar_read(p.files()[0], c.zbar_options), std::vector<std::string>{c.expected});
     }
 }
 
@@ -327,8 +327,8 @@ TEST(VprinterBarcodes, SymbolsAreAnchoredAndTurnedAboutTheirPoint) {
             char line[128];
             std::snprintf(line, sizeof line, kind, degrees);
             SCOPED_TRACE(line);
-            ScratchDir dir;
-            VirtualPrinter p(vp_test::options_in(dir.path()));
+            TempDir dir;
+            VirtualPrinter p(moze::test::options_in(dir.root()));
             send_bytes(p, std::string("SIZE 800 dot,800 dot\r\nCLS\r\n") + line + "\r\n");
             ASSERT_EQ(p.symbols().size(), 1u);
             const Rect box = p.symbols()[0].box;
@@ -391,8 +391,8 @@ TEST(VprinterBarcodes, LibzintGetsExactlyTheParsedContentAndOptions) {
     };
     for (const RecordCase &c : cases) {
         SCOPED_TRACE(c.line);
-        ScratchDir dir;
-        VirtualPrinter p(vp_test::options_in(dir.path()));
+        TempDir dir;
+        VirtualPrinter p(moze::test::options_in(dir.root()));
         send_bytes(p, "SIZE 800 dot,800 dot\r\nCLS\r\n" + c.line + "\r\nPRINT 1\r\n");
         ASSERT_EQ(p.symbols().size(), 1u) << p.log()[p.log().size() - 2];
         const SymbolRecord r = p.symbols()[0];
@@ -413,8 +413,8 @@ TEST(VprinterBarcodes, LibzintGetsExactlyTheParsedContentAndOptions) {
 }
 
 TEST(VprinterBarcodes, Pdf417ModuleAndRowHeightAreHonoured) {
-    ScratchDir dir;
-    VirtualPrinter p(vp_test::options_in(dir.path()));
+    TempDir dir;
+    VirtualPrinter p(moze::test::options_in(dir.root()));
     send_bytes(p, "SIZE 800 dot,800 dot\r\nCLS\r\nPDF417 50,50,700,700,0,W3,H9,R10,C3,\"rows and columns\"\r\n");
     ASSERT_EQ(p.symbols().size(), 1u);
     const SymbolRecord r = p.symbols()[0];
@@ -449,8 +449,8 @@ TEST(VprinterBarcodes, RefusedSymbolsAreMarkedBoxes) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        ScratchDir dir;
-        VirtualPrinter p(vp_test::options_in(dir.path()));
+        TempDir dir;
+        VirtualPrinter p(moze::test::options_in(dir.root()));
         send_bytes(p, std::string("SIZE 800 dot,800 dot\r\nCLS\r\n") + c.line + "\r\nPRINT 1\r\n");
         ASSERT_EQ(p.symbols().size(), 1u);
         const SymbolRecord r = p.symbols()[0];
@@ -468,8 +468,8 @@ TEST(VprinterBarcodes, RefusedSymbolsAreMarkedBoxes) {
     }
     for (const char *line : {"BARCODE x,10,\"128\",80,1,0,2,2,\"1\"", "QRCODE 10", "PDF417 10,y,1,1,0,\"1\""}) {
         SCOPED_TRACE(line);
-        ScratchDir dir;
-        VirtualPrinter p(vp_test::options_in(dir.path()));
+        TempDir dir;
+        VirtualPrinter p(moze::test::options_in(dir.root()));
         send_bytes(p, std::string("SIZE 800 dot,800 dot\r\nCLS\r\n") + line + "\r\n");
         EXPECT_TRUE(p.symbols().empty());
         EXPECT_EQ(p.image().count_black(p.image().bounds()), 0u);

@@ -42,29 +42,29 @@ TEST(StalledPrinter, SendingTheQueueFinishesTheJobWithOneLabel) {
         if (got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    vp_test::ScratchDir dir;
-    moze_vp::VirtualPrinter printer(vp_test::options_in(dir.path()));
-    vp_test::send_bytes(printer, wire.received(), 1 << 16);
+    moze::test::TempDir dir;
+    moze_vp::VirtualPrinter printer(moze::test::options_in(dir.root()));
+    moze::test::send_bytes(printer, wire.received(), 1 << 16);
     ASSERT_EQ(printer.files().size(), 1u);
-    ASSERT_TRUE(vp_test::have_zbarimg());
-    EXPECT_EQ(vp_test::zbar_read(printer.files()[0]), std::vector<std::string>{"CODE-128:ONE-LABEL"});
+    ASSERT_TRUE(moze::test::have_zbarimg());
+    EXPECT_EQ(moze::test::zbar_read(printer.files()[0]), std::vector<std::string>{"CODE-128:ONE-LABEL"});
 }
 
 // The tool's send to a printer that stops reading says how many bytes went
 // out, and that is what the printer got: the piece written in part counts.
 TEST(StalledPrinter, SendSaysExactlyHowManyBytesWentOut) {
-    ASSERT_FALSE(vp_test::cli().empty());
+    ASSERT_FALSE(moze::test::cli().empty());
     moze::test::TestPrinter wire;
     ASSERT_TRUE(wire.ok());
-    vp_test::ScratchDir dir;
-    const std::string file = dir.path() + "/big.prn";
+    moze::test::TempDir dir;
+    const std::string file = dir.root() + "/big.prn";
     const std::string job(16 << 20, '\n');
     std::FILE *f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(job.data(), 1, job.size(), f);
     std::fclose(f);
     wire.set_reading(false);
-    const vp_test::Outcome r = vp_test::tool("send --port " + wire.setting() + " '" + file + "'");
+    const moze::test::Outcome r = moze::test::tool("send --port " + wire.setting() + " '" + file + "'");
     wire.set_reading(true);
     EXPECT_EQ(r.status, 1) << r.out;
     const std::string tail = " of " + std::to_string(job.size()) + " bytes went out, then the write failed: -322";

@@ -43,9 +43,9 @@ TEST(ThreadsOnOneHandle, EveryLabelPrintsAndNoLineIsIgnored) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
-    vp_test::ScratchDir dir;
-    moze_vp::VirtualPrinter printer(vp_test::options_in(dir.path()));
-    vp_test::send_bytes(printer, got, 1 << 16);
+    moze::test::TempDir dir;
+    moze_vp::VirtualPrinter printer(moze::test::options_in(dir.root()));
+    moze::test::send_bytes(printer, got, 1 << 16);
     EXPECT_EQ(printer.files().size(), 2u * kLabelsPerThread);
     for (const std::string &line : printer.log()) EXPECT_EQ(line.find("ignored"), std::string::npos) << line;
 }

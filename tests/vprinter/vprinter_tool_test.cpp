@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace vp_test;
+using namespace moze::test;
 
 void write_file(const std::string &path, const std::string &bytes) {
     std::ofstream f(path, std::ios::binary);
@@ -117,10 +117,10 @@ const std::string kJob =
 
 TEST(VprinterTool, RenderWritesLabelsAndLogFromFilesAndStandardInput) {
     ASSERT_FALSE(cli().empty());
-    ScratchDir dir;
-    const std::string job = dir.path() + "/job.prn";
+    TempDir dir;
+    const std::string job = dir.root() + "/job.prn";
     write_file(job, kJob);
-    const std::string a = dir.path() + "/a", b = dir.path() + "/b", c3 = dir.path() + "/c";
+    const std::string a = dir.root() + "/a", b = dir.root() + "/b", c3 = dir.root() + "/c";
     struct Case {
         std::string args, out;
         int files;
@@ -168,12 +168,12 @@ std::string unprivileged(const std::string &args) {
 
 TEST(VprinterTool, ServeAndRenderCheckEverythingBeforeReady) {
     ASSERT_FALSE(cli().empty());
-    ScratchDir dir;
-    const std::string job = dir.path() + "/job.prn", file = dir.path() + "/a-file", ro = dir.path() + "/read-only";
+    TempDir dir;
+    const std::string job = dir.root() + "/job.prn", file = dir.root() + "/a-file", ro = dir.root() + "/read-only";
     write_file(job, kJob);
     write_file(file, "x");
     std::filesystem::create_directory(ro);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(dir.root(), std::filesystem::perms(0755));
     std::filesystem::permissions(job, std::filesystem::perms(0644));
     std::filesystem::permissions(ro, std::filesystem::perms(0555));
     // A port that is taken.
@@ -195,9 +195,9 @@ TEST(VprinterTool, ServeAndRenderCheckEverythingBeforeReady) {
         {unprivileged("serve --listen 127.0.0.1:0 --out '" + ro + "'"), "cannot write in folder " },
         {unprivileged("render '" + job + "' --out '" + ro + "'"), "Permission denied"},
         {unprivileged("render '" + job + "' --out '" + ro + "/new'"), "cannot make folder "},
-        {cli() + " serve --listen 127.0.0.1:" + port + " --out '" + dir.path() + "/out'", "Address already in use"},
-        {cli() + " render '" + dir.path() + "/missing.prn' --out '" + dir.path() + "/out'", "cannot open '"},
-        {cli() + " render '" + dir.path() + "' --out '" + dir.path() + "/out'", "Is a directory"},
+        {cli() + " serve --listen 127.0.0.1:" + port + " --out '" + dir.root() + "/out'", "Address already in use"},
+        {cli() + " render '" + dir.root() + "/missing.prn' --out '" + dir.root() + "/out'", "cannot open '"},
+        {cli() + " render '" + dir.root() + "' --out '" + dir.root() + "/out'", "Is a directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -224,8 +224,8 @@ TEST(VprinterTool, PrinterVerbsRefuseWithoutTheirFonts) {
     // In a chroot "/" is no mount point, and no private mount namespace can
     // be made from it.
     if (run_line("unshare -m true").status != 0) GTEST_SKIP() << "no private mount namespace here (a chroot?)";
-    ScratchDir dir;
-    const std::string job = dir.path() + "/job.prn", empty = dir.path() + "/empty";
+    TempDir dir;
+    const std::string job = dir.root() + "/job.prn", empty = dir.root() + "/empty";
     write_file(job, kJob);
     std::filesystem::create_directory(empty);
     struct Case {
@@ -237,9 +237,9 @@ TEST(VprinterTool, PrinterVerbsRefuseWithoutTheirFonts) {
         {"/usr/share/fonts/truetype/wqy", "/wqy-microhei.ttc", "fonts-wqy-microhei"},
     };
     const std::string verbs[] = {
-        "demo --out '" + dir.path() + "/demo'",
-        "render '" + job + "' --out '" + dir.path() + "/render'",
-        "serve --listen 127.0.0.1:0 --out '" + dir.path() + "/serve'",
+        "demo --out '" + dir.root() + "/demo'",
+        "render '" + job + "' --out '" + dir.root() + "/render'",
+        "serve --listen 127.0.0.1:0 --out '" + dir.root() + "/serve'",
     };
     for (const Case &h : hidden) {
         for (const std::string &verb : verbs) {
@@ -254,25 +254,25 @@ TEST(VprinterTool, PrinterVerbsRefuseWithoutTheirFonts) {
             EXPECT_EQ(r.out.find("ready:"), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("label: "), std::string::npos) << r.out;
         }
-        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/demo/label-000001.png"));
-        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/render/label-000001.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir.root() + "/demo/label-000001.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir.root() + "/render/label-000001.png"));
     }
 }
 
 TEST(VprinterTool, SendChecksItsFileBeforeConnectingAndCountsBytes) {
     ASSERT_FALSE(cli().empty());
-    ScratchDir dir;
-    const std::string job = dir.path() + "/job.prn", copy = dir.path() + "/copy.prn";
+    TempDir dir;
+    const std::string job = dir.root() + "/job.prn", copy = dir.root() + "/copy.prn";
     write_file(job, kJob);
     const std::string size = std::to_string(kJob.size());
     // Port 1 on loopback refuses: a message about the file proves the file
     // was looked at first.
-    const Outcome folder = tool("send --port NET,127.0.0.1,1 '" + dir.path() + "'");
+    const Outcome folder = tool("send --port NET,127.0.0.1,1 '" + dir.root() + "'");
     EXPECT_EQ(folder.status, 1);
-    EXPECT_NE(folder.out.find("cannot send '" + dir.path() + "': Is a directory"), std::string::npos) << folder.out;
-    const Outcome missing = tool("send --port NET,127.0.0.1,1 '" + dir.path() + "/none'");
+    EXPECT_NE(folder.out.find("cannot send '" + dir.root() + "': Is a directory"), std::string::npos) << folder.out;
+    const Outcome missing = tool("send --port NET,127.0.0.1,1 '" + dir.root() + "/none'");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.out.find("cannot open '" + dir.path() + "/none': No such file or directory"), std::string::npos)
+    EXPECT_NE(missing.out.find("cannot open '" + dir.root() + "/none': No such file or directory"), std::string::npos)
         << missing.out;
     const Outcome full = tool("send --port FILE,/dev/full '" + job + "'");
     EXPECT_EQ(full.status, 1);
@@ -298,11 +298,11 @@ TEST(VprinterTool, RendersChineseTextInItsCodePages) {
         {"GB18030", "\xD6\xD0\xCE\xC4\x83\x36\x84\x33\xC7\xA9"},        // 中文한签: U+D55C takes four bytes
         {"950", "\xA4\xA4\xA4\xE5\xBC\xD0\xC5\xD2"},                    // 中文標籤 in Big5
     };
-    ScratchDir dir;
+    TempDir dir;
     std::vector<moze_vp::Canvas> images;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codepage);
-        const std::string out = dir.path() + "/" + c.codepage, job = out + ".prn";
+        const std::string out = dir.root() + "/" + c.codepage, job = out + ".prn";
         // Font "3" has 16 x 24 dot cells at 203 dpi: each character takes 32 x 24.
         write_file(job, std::string("SIZE 40 mm,15 mm\r\nCLS\r\nCODEPAGE ") + c.codepage +
                             "\r\nTEXT 20,20,\"3\",0,1,1,\"" + c.text + "\"\r\nPRINT 1\r\n");
@@ -336,7 +336,7 @@ TEST(VprinterTool, RendersChineseTextInItsCodePages) {
         for (int64_t x = 0; x < images[0].width(); ++x)
             ASSERT_EQ(images[0].black(x, y), images[1].black(x, y)) << x << "," << y;
     // A character that no font has is counted on the label's line.
-    const std::string out = dir.path() + "/none", job = out + ".prn";
+    const std::string out = dir.root() + "/none", job = out + ".prn";
     write_file(job, "CODEPAGE UTF-8\r\nCLS\r\nTEXT 20,20,\"3\",0,1,1,\"\xEE\x80\x80-\xEE\x80\x80\"\r\n"
                     "TEXT 20,60,\"ROMAN.TTF\",0,12,12,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n");
     const Outcome r = tool("render '" + job + "' --out '" + out + "'");
@@ -368,10 +368,10 @@ TEST(VprinterTool, RenderPointsOutLikelyMistakes) {
                   "\xE4\xB8\xAD\xE6\x96\x87 \xE6\xA0\x87\xE7\xAD\xBE\xE6\x89\x93\xE5\x8D\xB0\xE7\x9A\x84\"\r\nPRINT 1\r\n",
          "BLOCK text beyond its height: \"\xE6\xA0\x87\xE7\xAD\xBE\xE6\x89\x93\xE5\x8D\xB0\xE7\x9A\x84\"", "\\x"},
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string out = dir.path() + "/" + c.name, job = out + ".prn";
+        const std::string out = dir.root() + "/" + c.name, job = out + ".prn";
         write_file(job, c.job);
         const Outcome r = tool("render '" + job + "' --out '" + out + "'");
         EXPECT_EQ(r.status, 0) << r.out;
@@ -389,8 +389,8 @@ TEST(VprinterTool, RenderPointsOutLikelyMistakes) {
 // A label image that cannot be written fails render, naming the file and why.
 TEST(VprinterTool, RenderFailsWhenALabelIsNotWritten) {
     ASSERT_FALSE(cli().empty());
-    ScratchDir dir;
-    const std::string out = dir.path() + "/out", job = dir.path() + "/job.prn";
+    TempDir dir;
+    const std::string out = dir.root() + "/out", job = dir.root() + "/job.prn";
     std::filesystem::create_directories(out + "/label-000001.png");  // a folder where the file would go
     write_file(job, kJob);
     const Outcome r = tool("render '" + job + "' --out '" + out + "'");

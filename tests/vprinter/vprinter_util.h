@@ -1,5 +1,4 @@
-// Helpers for the virtual printer's tests: a scratch folder, a loopback
-// client, and zbarimg as an independent reader of the PNG files.
+// Helpers for the virtual printer's tests: a loopback client, and zbarimg as an independent reader of the PNG files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,38 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "vprinter/server.h"
 #include "vprinter/vprinter.h"
 
-namespace vp_test {
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vprinter-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        path_ = mkdtemp(buf.data()) ? buf.data() : "";
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string &path() const { return path_; }
-    // The names of everything below the folder, relative to it.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> out;
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            out.push_back(std::filesystem::relative(it->path(), path_).string());
-        return out;
-    }
-
-private:
-    std::string path_;
-};
+namespace moze::test {
 
 // Whether inner lies wholly inside outer, and a rectangle as text for messages.
 inline bool inside(const moze_vp::Rect &inner, const moze_vp::Rect &outer) {
@@ -169,4 +141,4 @@ inline bool have_tesseract_chinese() {
     return std::system("tesseract --list-langs 2>/dev/null | grep -qx chi_sim") == 0;
 }
 
-}  // namespace vp_test
+}  // namespace moze::test

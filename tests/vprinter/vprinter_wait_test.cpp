@@ -19,7 +19,7 @@ class WaitPrinted : public ::testing::Test {
 protected:
     // A printer answering `status`, whose labels take print_ms each.
     void start(int status, int print_ms) {
-        moze_vp::Options o = vp_test::options_in(dir_.path());
+        moze_vp::Options o = moze::test::options_in(dir_.root());
         o.status = status;
         o.print_ms = print_ms;
         printer_ = std::make_unique<moze_vp::VirtualPrinter>(o);
@@ -47,7 +47,7 @@ protected:
         }
     }
 
-    vp_test::ScratchDir dir_;
+    moze::test::TempDir dir_;
     std::unique_ptr<moze_vp::VirtualPrinter> printer_;
     std::unique_ptr<moze_vp::Server> server_;
     Printer *handle_ = nullptr;
