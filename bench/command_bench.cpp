@@ -46,8 +46,8 @@ double time_plain(int fd, int n) {
     char line[256];
     const auto start = Clock::now();
     for (int i = 0; i < n; ++i) {
-        const int length = std::snprintf(line, sizeof line, "TEXT %d,%d,\"%d\",%d,%d,%d,\"%s\"\r\n", 20, 20 + i % 40,
-                                         3, 0, 1, 1, kText);
+        const int length = std::snprintf(line, sizeof line, "TEXT %d,%d,\"%d\",%d,%d,%d,\"%s\"\r\n", 20, 20 + i % 40, 3,
+                                         0, 1, 1, kText);
         if (write(fd, line, static_cast<size_t>(length)) != length) return -1;
     }
     return seconds_since(start);
@@ -120,8 +120,8 @@ int main(int argc, char **argv) {
         else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--calls")) calls = argv[i + 1];
     }
-    if ((argc % 2) == 0 || commands < 1 || rounds < 1 || !(calls.empty() || calls == "text" || calls == "status" || calls == "idle-text" ||
-                                                   calls == "idle-status")) {
+    if ((argc % 2) == 0 || commands < 1 || rounds < 1 ||
+        !(calls.empty() || calls == "text" || calls == "status" || calls == "idle-text" || calls == "idle-status")) {
         std::fprintf(stderr, "usage: command_bench [--commands N] [--rounds R] | --calls [idle-]text|[idle-]status\n");
         return 2;
     }

@@ -220,12 +220,12 @@ double our_conversion_seconds(const std::string &path, int times) {
 }
 
 double pillow_conversion_seconds(const std::string &path, int times) {
-    const std::string script = "import sys,time\nfrom PIL import Image\nimg=Image.open(sys.argv[1]).convert('RGB')\n"
-                               "img.load()\nbest=1e30\nfor i in range(int(sys.argv[2])):\n"
-                               "  t=time.perf_counter(); img.convert('1').tobytes(); best=min(best,time.perf_counter()-t)\n"
-                               "print(best)\n";
-    const std::string command =
-        "/usr/bin/python3 -c \"" + script + "\" '" + path + "' " + std::to_string(times);
+    const std::string script =
+        "import sys,time\nfrom PIL import Image\nimg=Image.open(sys.argv[1]).convert('RGB')\n"
+        "img.load()\nbest=1e30\nfor i in range(int(sys.argv[2])):\n"
+        "  t=time.perf_counter(); img.convert('1').tobytes(); best=min(best,time.perf_counter()-t)\n"
+        "print(best)\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' " + std::to_string(times);
     std::FILE *p = popen(command.c_str(), "r");
     if (!p) return -1;
     double seconds = -1;
@@ -244,8 +244,8 @@ int main(int argc, char **argv) {
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) keep = argv[++i];
     }
-    const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("moze_image_bench_" + std::to_string(getpid()))
-                                      : fs::path(keep);
+    const fs::path dir =
+        keep.empty() ? fs::temp_directory_path() / ("moze_image_bench_" + std::to_string(getpid())) : fs::path(keep);
     fs::create_directories(dir);
     const std::string self = fs::canonical("/proc/self/exe").string();
     const std::string out = (dir / "out.prn").string();
@@ -259,7 +259,8 @@ int main(int argc, char **argv) {
             const Run r = run({self, "--bitmap", base + ext, out}, 1);
             // The 4.2 MB raster exists once, in the command buffer; a second
             // copy of it would pass the limit.
-            const bool ok = r.ok && r.peak_mb < kPeakLimitMb && fs::file_size(out) == std::strlen("BITMAP 0,0,210,20000,0\r\n") + 210u * 20000;
+            const bool ok = r.ok && r.peak_mb < kPeakLimitMb &&
+                            fs::file_size(out) == std::strlen("BITMAP 0,0,210,20000,0\r\n") + 210u * 20000;
             std::printf("1680x20000%s: %s, peak resident memory %.1f MB (limit %.0f MB)\n", ext,
                         r.ok ? "converted" : "FAILED", r.peak_mb, kPeakLimitMb);
             failures += ok ? 0 : 1;
@@ -270,14 +271,15 @@ int main(int argc, char **argv) {
     // Debian's ImageMagick policy refuses pictures over 16K rows; a policy of
     // our own (searched first) lets it convert the 20,000-row pictures.
     if (std::FILE *policy = std::fopen((dir / "policy.xml").c_str(), "w")) {
-        std::fputs("<policymap>\n"
-                   "  <policy domain=\"resource\" name=\"height\" value=\"100KP\"/>\n"
-                   "  <policy domain=\"resource\" name=\"width\" value=\"100KP\"/>\n"
-                   "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
-                   "  <policy domain=\"resource\" name=\"memory\" value=\"2GiB\"/>\n"
-                   "  <policy domain=\"resource\" name=\"disk\" value=\"4GiB\"/>\n"
-                   "</policymap>\n",
-                   policy);
+        std::fputs(
+            "<policymap>\n"
+            "  <policy domain=\"resource\" name=\"height\" value=\"100KP\"/>\n"
+            "  <policy domain=\"resource\" name=\"width\" value=\"100KP\"/>\n"
+            "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+            "  <policy domain=\"resource\" name=\"memory\" value=\"2GiB\"/>\n"
+            "  <policy domain=\"resource\" name=\"disk\" value=\"4GiB\"/>\n"
+            "</policymap>\n",
+            policy);
         std::fclose(policy);
         setenv("MAGICK_CONFIGURE_PATH", dir.c_str(), 1);
     }
@@ -291,7 +293,8 @@ int main(int argc, char **argv) {
     std::vector<std::pair<std::string, double>> files;  // path, megapixels
     for (const Size s : sizes) {
         const std::string base = (dir / (std::to_string(s.w) + "x" + std::to_string(s.h))).string();
-        if (!fs::exists(base + ".png") || !fs::exists(base + ".bmp")) write_colour(base + ".png", base + ".bmp", s.w, s.h);
+        if (!fs::exists(base + ".png") || !fs::exists(base + ".bmp"))
+            write_colour(base + ".png", base + ".bmp", s.w, s.h);
         files.emplace_back(base + ".png", s.w * static_cast<double>(s.h) / 1e6);
         files.emplace_back(base + ".bmp", s.w * static_cast<double>(s.h) / 1e6);
     }
@@ -304,15 +307,17 @@ int main(int argc, char **argv) {
                 "xMagick");
     for (const auto &[path, mp] : files) {
         const Run ours = run({self, "--bitmap", path, out}, times);
-        const Run pil = run({"/usr/bin/python3", "-c",
-                             "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('1').save(sys.argv[2])",
-                             path, (dir / "pil.png").string()},
-                            times);
+        const Run pil =
+            run({"/usr/bin/python3", "-c",
+                 "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('1').save(sys.argv[2])", path,
+                 (dir / "pil.png").string()},
+                times);
         const Run magick = run({"convert", path, "-colorspace", "Gray", "-dither", "FloydSteinberg", "-monochrome",
                                 (dir / "magick.pbm").string()},
                                quick ? 1 : std::min(times, 2));
         std::printf("%-24s %-22s %-22s %-22s %8.2f %8.2f\n", fs::path(path).filename().c_str(), cell(ours, mp).c_str(),
-                    cell(pil, mp).c_str(), cell(magick, mp).c_str(), ours.ok && pil.ok ? pil.seconds / ours.seconds : 0.0,
+                    cell(pil, mp).c_str(), cell(magick, mp).c_str(),
+                    ours.ok && pil.ok ? pil.seconds / ours.seconds : 0.0,
                     ours.ok && magick.ok ? magick.seconds / ours.seconds : 0.0);
         if (mp > 30 && ours.ok)
             std::printf("  peak resident memory %.1f MB: %s the 24 MB limit\n", ours.peak_mb,
@@ -334,8 +339,8 @@ int main(int argc, char **argv) {
             if (p > 0) pil = std::min(pil, p);
         }
         if (pil >= 1e30) pil = -1;
-        std::printf("%-24s mozelabel %7.1f MP/s   Pillow %7.1f MP/s   x%.2f\n", name, mp / ours, pil > 0 ? mp / pil : 0.0,
-                    pil > 0 ? pil / ours : 0.0);
+        std::printf("%-24s mozelabel %7.1f MP/s   Pillow %7.1f MP/s   x%.2f\n", name, mp / ours,
+                    pil > 0 ? mp / pil : 0.0, pil > 0 ? pil / ours : 0.0);
     }
     if (keep.empty()) fs::remove_all(dir);
     return 0;

@@ -18,9 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 constexpr int kCommandsPerLabel = 1 + 1 + 20 + 3 + 2 + 1;
 
@@ -71,8 +69,8 @@ int bench_labels(moze::test::TestPrinter &printer, const Options &o) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::size_t total = printer.received().size();
     const int commands = o.labels * kCommandsPerLabel;
-    std::printf("labels: %d labels (%d commands, %zu bytes, %.0f bytes/label) in %.3f s\n", o.labels, commands,
-                total, static_cast<double>(total) / o.labels, sent);
+    std::printf("labels: %d labels (%d commands, %zu bytes, %.0f bytes/label) in %.3f s\n", o.labels, commands, total,
+                static_cast<double>(total) / o.labels, sent);
     std::printf("labels: %.0f labels/s, %.0f commands/s, %.2f us/command, %d failed labels\n", o.labels / sent,
                 commands / sent, sent * 1e6 / commands, failures);
     std::printf("labels: printer had %zu of %zu bytes when the last call returned\n", bytes, total);
@@ -143,13 +141,13 @@ int bench_bulk(moze::test::TestPrinter &printer, const Options &o) {
     for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + (i >> 12));
     int written = 0;
     const auto start = Clock::now();
-    const int rc = moze_io_write(port, reinterpret_cast<const unsigned char *>(data.data()), 0,
-                                 static_cast<int>(size), &written);
+    const int rc =
+        moze_io_write(port, reinterpret_cast<const unsigned char *>(data.data()), 0, static_cast<int>(size), &written);
     const double took = seconds_since(start);
     printer.wait_received(size, 10000);
     const double arrived = seconds_since(start);
-    std::printf("bulk: %d MB in %.3f s: %.1f MB/s (rc %d, %d bytes; all at the printer after %.3f s)\n",
-                o.bulk_mb, took, o.bulk_mb / took, rc, written, arrived);
+    std::printf("bulk: %d MB in %.3f s: %.1f MB/s (rc %d, %d bytes; all at the printer after %.3f s)\n", o.bulk_mb,
+                took, o.bulk_mb / took, rc, written, arrived);
     const bool same = printer.received() == data;
     std::printf("bulk: printer received %s\n", same ? "every byte in order" : "DIFFERENT bytes");
     moze_io_port_destroy(port);

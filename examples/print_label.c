@@ -14,8 +14,7 @@ int main(int argc, char **argv) {
     if (rc == MOZE_OK) rc = KVAD_Setup(printer, 60, 40, 4, 8, 1, 3, 0); /* 60 x 40 mm, gap 3 mm */
     if (rc == MOZE_OK) rc = KVAD_ClearBuffer(printer);
     if (rc == MOZE_OK) rc = KVAD_Text(printer, 40, 30, 3, MOZE_ROTATE_0, 1, 1, "mozelabel");
-    if (rc == MOZE_OK)
-        rc = KVAD_BarCode(printer, 40, 80, MOZE_BARCODE_128, 60, 1, MOZE_ROTATE_0, 2, 2, "12345678");
+    if (rc == MOZE_OK) rc = KVAD_BarCode(printer, 40, 80, MOZE_BARCODE_128, 60, 1, MOZE_ROTATE_0, 2, 2, "12345678");
     if (rc == MOZE_OK)
         rc = KVAD_QrCode(printer, 300, 80, MOZE_QR_LEVEL_M, 4, MOZE_QR_MODE_AUTO, MOZE_ROTATE_0, MOZE_QR_MODEL_2,
                          MOZE_QR_MASK_7, "\"https://example.org\"");

@@ -5,8 +5,7 @@
 #include <mozelabel/mozelabel.h>
 
 int main(int argc, char **argv) {
-    static const unsigned char label[] =
-        "SIZE 60 mm,40 mm\r\nCLS\r\nTEXT 20,20,\"3\",0,1,1,\"Hello\"\r\nPRINT 1\r\n";
+    static const unsigned char label[] = "SIZE 60 mm,40 mm\r\nCLS\r\nTEXT 20,20,\"3\",0,1,1,\"Hello\"\r\nPRINT 1\r\n";
     const char *setting = argc > 1 ? argv[1] : "FILE,raw.prn";
     moze_io_port *port = NULL;
     int written = 0;

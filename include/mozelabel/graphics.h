@@ -123,8 +123,8 @@ MOZE_API(int) KVAD_BitMapData(Printer *handle, int x, int y, int mode, const uns
  *         a @p stride shorter than width times the pixel's bytes; -25 for a
  *         width or height outside the limits (below 1 included).
  */
-MOZE_API(int) KVAD_BitMapPixels(Printer *handle, int x, int y, int mode, int width, int height, int stride,
-                                int format, const unsigned char *pixels);
+MOZE_API(int) KVAD_BitMapPixels(Printer *handle, int x, int y, int mode, int width, int height, int stride, int format,
+                                const unsigned char *pixels);
 
 #ifdef __cplusplus
 }

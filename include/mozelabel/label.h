@@ -157,8 +157,8 @@ MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, i
  *                          quotes as it is; null, CR or LF gives -1
  * @return 0 or a code.
  */
-MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation,
-                         int x_multiplier, int y_multiplier, int spacing, int alignment, const char *content);
+MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation, int x_multiplier,
+                         int y_multiplier, int spacing, int alignment, const char *content);
 
 /**
  * A linear barcode: BARCODE x,y,"type",height,readable,degrees,narrow,wide,"content".
@@ -180,8 +180,8 @@ MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, i
  *                      null, CR or LF gives -1
  * @return 0 or a code.
  */
-MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation,
-                           int narrow, int wide, const char *content);
+MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation, int narrow,
+                           int wide, const char *content);
 
 /**
  * A QR code: QRCODE x,y,level,cell,mode,degrees,model,Smask,content.

@@ -11,23 +11,23 @@
 #define MOZELABEL_MOZE_API_H
 
 #if defined(_WIN32)
-#  if defined(MOZE_STATIC)
-#    define MOZE_EXPORT
-#  elif defined(MOZE_BUILDING_LIBRARY)
-#    define MOZE_EXPORT __declspec(dllexport)
-#  else
-#    define MOZE_EXPORT __declspec(dllimport)
-#  endif
-#  define MOZE_CALL __cdecl
+#if defined(MOZE_STATIC)
+#define MOZE_EXPORT
+#elif defined(MOZE_BUILDING_LIBRARY)
+#define MOZE_EXPORT __declspec(dllexport)
 #else
-#  define MOZE_EXPORT __attribute__((visibility("default")))
-#  define MOZE_CALL
+#define MOZE_EXPORT __declspec(dllimport)
+#endif
+#define MOZE_CALL __cdecl
+#else
+#define MOZE_EXPORT __attribute__((visibility("default")))
+#define MOZE_CALL
 #endif
 
 #ifdef __cplusplus
-#  define MOZE_EXTERN_C extern "C"
+#define MOZE_EXTERN_C extern "C"
 #else
-#  define MOZE_EXTERN_C
+#define MOZE_EXTERN_C
 #endif
 
 /** Declares an exported library function returning @p type. */

@@ -15,12 +15,12 @@ extern "C" {
 
 /** Six timeouts in milliseconds; the first five mean what COMMTIMEOUTS means. */
 typedef struct moze_io_timeout {
-    int read_interval;     /**< longest wait for further bytes once a read has some */
-    int read_multiplier;   /**< added to a read's total limit per byte asked for */
-    int read_constant;     /**< fixed part of a read's total limit */
-    int write_multiplier;  /**< added to a write's time budget per byte */
-    int write_constant;    /**< fixed part of a write's time budget */
-    int open;              /**< bound on opening or connecting */
+    int read_interval;    /**< longest wait for further bytes once a read has some */
+    int read_multiplier;  /**< added to a read's total limit per byte asked for */
+    int read_constant;    /**< fixed part of a read's total limit */
+    int write_multiplier; /**< added to a write's time budget per byte */
+    int write_constant;   /**< fixed part of a write's time budget */
+    int open;             /**< bound on opening or connecting */
 } moze_io_timeout;
 
 struct moze_io_port;
@@ -40,11 +40,9 @@ typedef struct moze_io_ops {
     int(MOZE_CALL *flush)(struct moze_io_port *port);
     int(MOZE_CALL *set_timeout)(struct moze_io_port *port, moze_io_timeout timeouts);
     int(MOZE_CALL *get_timeout)(struct moze_io_port *port, moze_io_timeout *timeouts);
-    int(MOZE_CALL *write)(struct moze_io_port *port, const unsigned char *buffer, int offset, int count,
-                          int *written);
+    int(MOZE_CALL *write)(struct moze_io_port *port, const unsigned char *buffer, int offset, int count, int *written);
     int(MOZE_CALL *read)(struct moze_io_port *port, unsigned char *buffer, int offset, int count, int *read);
-    int(MOZE_CALL *readexist)(struct moze_io_port *port, unsigned char *buffer, int offset, int length,
-                              int *read);
+    int(MOZE_CALL *readexist)(struct moze_io_port *port, unsigned char *buffer, int offset, int length, int *read);
     int(MOZE_CALL *control)(struct moze_io_port *port, int id, int value, const unsigned char *in, int in_length,
                             unsigned char *out, int out_size, int *out_length);
 } moze_io_ops;

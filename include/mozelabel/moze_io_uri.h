@@ -14,17 +14,17 @@
 
 /** One option of a parsed URI. */
 typedef struct moze_io_uri_option {
-    char *key;    /**< the text before "=" */
-    char *value;  /**< the text after it, up to the next "+" */
+    char *key;   /**< the text before "=" */
+    char *value; /**< the text after it, up to the next "+" */
 } moze_io_uri_option;
 
 /** A parsed port URI. Copying the record byte for byte keeps pointers into the original. */
 typedef struct moze_io_uri {
-    char text[MOZE_URI_SIZE];         /**< the parser's own NUL-separated copy */
-    char *device;                    /**< device part, or NULL */
-    char *bus;                       /**< bus part, or NULL */
-    moze_io_uri_option options[8];   /**< options in text order */
-    int option_count;                /**< 0 to 8 */
+    char text[MOZE_URI_SIZE];      /**< the parser's own NUL-separated copy */
+    char *device;                  /**< device part, or NULL */
+    char *bus;                     /**< bus part, or NULL */
+    moze_io_uri_option options[8]; /**< options in text order */
+    int option_count;              /**< 0 to 8 */
 } moze_io_uri;
 
 /**
@@ -63,8 +63,8 @@ MOZE_API(int) moze_io_uri_to_str(const moze_io_uri *uri, char *buffer, int size)
  * @return 0; -2 when it does not fit (NUL-terminated within @p size); -1
  *         for a null buffer or bus, or null keys or values with options.
  */
-MOZE_API(int) moze_io_uri_get_str(char *buffer, int size, const char *bus, const char *device,
-                                  const char *const *keys, const char *const *values, int count);
+MOZE_API(int) moze_io_uri_get_str(char *buffer, int size, const char *bus, const char *device, const char *const *keys,
+                                  const char *const *values, int count);
 
 /**
  * Zeroes the record.

@@ -119,8 +119,8 @@ MOZE_API(int) GetPrinterPort(Printer *handle, moze_io_port **port);
  * @return 0 at once when both lengths are 0 (even for a null handle); -6;
  *         -309; the write's code (nothing is read then); the read's code.
  */
-MOZE_API(int) DirectIO(Printer *handle, const unsigned char *write_data, int write_length,
-                       unsigned char *read_buffer, int read_size, int *read);
+MOZE_API(int) DirectIO(Printer *handle, const unsigned char *write_data, int write_length, unsigned char *read_buffer,
+                       int read_size, int *read);
 
 /**
  * Sends raw bytes to the printer.

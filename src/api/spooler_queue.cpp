@@ -16,7 +16,7 @@ void release_block(void *block) { std::free(block); }
 
 SpoolerCalls &spooler_calls() {
     static SpoolerCalls calls = {
-        os::spooler_open, os::spooler_read_info, os::spooler_info_port, os::spooler_close, os::spooler_list,
+        os::spooler_open, os::spooler_read_info, os::spooler_info_port, os::spooler_close,     os::spooler_list,
         allocate_block,   release_block,         moze_io_list_usb,      system_port_lookups(),
     };
     return calls;

@@ -144,19 +144,15 @@ void diffuse_two(const std::int32_t *a, std::int32_t *b, std::int32_t *c, std::i
 
 void diffuse_row(const std::int32_t *values, std::int32_t *next, std::int32_t width, unsigned char *out) {
     if (width <= 0) return;
-    if (next)
-        diffuse_one<true>(values, next, width, out);
-    else
-        diffuse_one<false>(values, next, width, out);
+    if (next) diffuse_one<true>(values, next, width, out);
+    else diffuse_one<false>(values, next, width, out);
 }
 
 void diffuse_rows(const std::int32_t *first, std::int32_t *second, std::int32_t *third, std::int32_t width,
                   unsigned char *out_first, unsigned char *out_second) {
     if (width <= 0) return;
-    if (third)
-        diffuse_two<true>(first, second, third, width, out_first, out_second);
-    else
-        diffuse_two<false>(first, second, third, width, out_first, out_second);
+    if (third) diffuse_two<true>(first, second, third, width, out_first, out_second);
+    else diffuse_two<false>(first, second, third, width, out_first, out_second);
 }
 
 void copy_one_bit_row(const unsigned char *src, std::int32_t width, bool invert, unsigned char *out) {

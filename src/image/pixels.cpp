@@ -9,18 +9,17 @@ namespace {
 
 int bytes_per_pixel(int format) {
     switch (format) {
-    case MOZE_PIXELS_GRAY8: return 1;
-    case MOZE_PIXELS_RGB24: return 3;
-    case MOZE_PIXELS_RGBA32:
-    case MOZE_PIXELS_BGRA32: return 4;
-    default: return 0;
+        case MOZE_PIXELS_GRAY8: return 1;
+        case MOZE_PIXELS_RGB24: return 3;
+        case MOZE_PIXELS_RGBA32:
+        case MOZE_PIXELS_BGRA32: return 4;
+        default: return 0;
     }
 }
 
 class PixelPicture : public Picture {
 public:
-    PixelPicture(const unsigned char *pixels, std::int32_t width, std::int32_t height, std::size_t stride,
-                 int format)
+    PixelPicture(const unsigned char *pixels, std::int32_t width, std::int32_t height, std::size_t stride, int format)
         : pixels_(pixels), stride_(stride), format_(format) {
         info_.width = width;
         info_.height = height;
@@ -31,21 +30,21 @@ public:
         const unsigned char *src = pixels_ + static_cast<std::size_t>(next_++) * stride_;
         const std::int32_t w = info_.width;
         switch (format_) {
-        case MOZE_PIXELS_GRAY8:
-            for (std::int32_t x = 0; x < w; ++x, row += 3) row[0] = row[1] = row[2] = src[x];
-            break;
-        case MOZE_PIXELS_RGB24:
-            for (std::int32_t x = 0; x < 3 * w; ++x) row[x] = src[x];
-            break;
-        default: {
-            // RGBA32 or BGRA32: red and blue trade places in the second.
-            const int red = format_ == MOZE_PIXELS_RGBA32 ? 0 : 2, blue = 2 - red;
-            for (std::int32_t x = 0; x < w; ++x, src += 4, row += 3) {
-                row[0] = os::flatten_over_white(src[red], src[3]);
-                row[1] = os::flatten_over_white(src[1], src[3]);
-                row[2] = os::flatten_over_white(src[blue], src[3]);
+            case MOZE_PIXELS_GRAY8:
+                for (std::int32_t x = 0; x < w; ++x, row += 3) row[0] = row[1] = row[2] = src[x];
+                break;
+            case MOZE_PIXELS_RGB24:
+                for (std::int32_t x = 0; x < 3 * w; ++x) row[x] = src[x];
+                break;
+            default: {
+                // RGBA32 or BGRA32: red and blue trade places in the second.
+                const int red = format_ == MOZE_PIXELS_RGBA32 ? 0 : 2, blue = 2 - red;
+                for (std::int32_t x = 0; x < w; ++x, src += 4, row += 3) {
+                    row[0] = os::flatten_over_white(src[red], src[3]);
+                    row[1] = os::flatten_over_white(src[1], src[3]);
+                    row[2] = os::flatten_over_white(src[blue], src[3]);
+                }
             }
-        }
         }
         return 0;
     }
@@ -66,8 +65,8 @@ int pixels_picture(const unsigned char *pixels, std::int32_t width, std::int32_t
     if (width < 1 || height < 1) return MOZE_ERR_IMAGE_SIZE;
     // A row must fit in the stride; widths past that are the size check's.
     if (stride < 0 || static_cast<std::int64_t>(width) * size > stride) return MOZE_ERR_PARAMETER;
-    std::unique_ptr<Picture> picture(
-        new (std::nothrow) PixelPicture(pixels, width, height, static_cast<std::size_t>(stride), format));
+    std::unique_ptr<Picture> picture(new (std::nothrow)
+                                         PixelPicture(pixels, width, height, static_cast<std::size_t>(stride), format));
     if (!picture) return MOZE_ERR_NO_MEMORY;
     *out = std::move(picture);
     return 0;

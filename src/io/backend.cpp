@@ -11,6 +11,7 @@
 namespace moze {
 namespace {
 
+// clang-format off
 constexpr BackendKind kBackends[] = {
     {MOZE_PORT_SERIAL, SerialCreator, SerialDestroy},
     {MOZE_PORT_NET, net_backend_create, net_backend_destroy},
@@ -18,6 +19,7 @@ constexpr BackendKind kBackends[] = {
     {MOZE_PORT_FILE, file_port_create, file_port_destroy},
     {MOZE_PORT_USB, usb_create, usb_destroy},
 };
+// clang-format on
 
 // get_uri copies this many bytes of the kept field when the buffer has
 // room: the text, its NUL and zeros behind them.
@@ -32,7 +34,9 @@ const BackendKind *find_backend(int type) {
     return nullptr;
 }
 
-int no_control(void *, int, int, const unsigned char *, int, unsigned char *, int, int *) { return MOZE_ERR_NOT_IMPLEMENTED; }
+int no_control(void *, int, int, const unsigned char *, int, unsigned char *, int, int *) {
+    return MOZE_ERR_NOT_IMPLEMENTED;
+}
 
 int control_set_flag(unsigned char *flag, const unsigned char *in, int in_length) {
     if (!in || in_length <= 0) return MOZE_ERR_PARAMETER;

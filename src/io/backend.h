@@ -53,8 +53,8 @@ const BackendKind *find_backend(int type);
 moze_io_backend device_slots();
 
 // The control slot of a backend without control ids: -7.
-int no_control(void *state, int id, int value, const unsigned char *in, int in_length, unsigned char *out,
-               int out_size, int *out_length);
+int no_control(void *state, int id, int value, const unsigned char *in, int in_length, unsigned char *out, int out_size,
+               int *out_length);
 
 // What every backend refuses with -1 before it touches anything: a transfer
 // of count bytes at buffer + offset, or a readexist room of length - offset

@@ -136,8 +136,8 @@ int over_step(moze_io_device *state, Transfer transfer) {
 
 moze::DeviceCalls &moze::device_calls() { return g_calls; }
 
-int moze::file_sync_write(moze_io_device *state, const unsigned char *data, std::uint32_t length,
-                          std::uint32_t *moved, std::uint32_t wait_ms) {
+int moze::file_sync_write(moze_io_device *state, const unsigned char *data, std::uint32_t length, std::uint32_t *moved,
+                          std::uint32_t wait_ms) {
     return g_calls.file_write(state->handle, data, length, moved, wait_ms, &state->stop);
 }
 
@@ -150,8 +150,8 @@ void moze::file_apply_timeouts(moze_io_device *state, const os::CommTimeouts &ti
 }
 
 const moze::DeviceMethod moze::kDeviceFileMethod = {
-    false, false, moze::file_sync_write, moze::file_sync_read, moze::file_apply_timeouts,
-    moze::DeviceRead::kPolling, 0, 0,
+    false, false, moze::file_sync_write, moze::file_sync_read, moze::file_apply_timeouts, moze::DeviceRead::kPolling,
+    0,     0,
 };
 
 // Negative values reach the handle as the unsigned values they stand for
@@ -195,9 +195,9 @@ int DEV_OPEN(moze_io_device *state) {
     if (state->opened) return MOZE_ERR_ALREADY_OPEN;
     moze::os::FileHandle handle = moze::os::kNoFile;
     const moze::DeviceMethod &method = *state->method;
-    const int error = state->create
-                          ? moze::os::file_create(state->device_path, &handle)
-                          : moze::os::file_open(state->device_path, method.cancelable || method.open_cancelable, &handle);
+    const int error =
+        state->create ? moze::os::file_create(state->device_path, &handle)
+                      : moze::os::file_open(state->device_path, method.cancelable || method.open_cancelable, &handle);
     if (error != 0) return error;
     state->handle = handle;
     state->opened = true;
@@ -292,8 +292,7 @@ int DoCancelableWrite(moze::os::FileHandle handle, const unsigned char *data, in
     if (written) *written = 0;
     const int result =
         cancelable(handle, request, timeout_ms, &was_cancelled, &moved, [&](bool *pending, std::uint32_t *at_once) {
-            return g_calls.request_write(handle, request, data, static_cast<std::uint32_t>(length), at_once,
-                                         pending);
+            return g_calls.request_write(handle, request, data, static_cast<std::uint32_t>(length), at_once, pending);
         });
     if (cancelled) *cancelled = was_cancelled;
     if (written) *written = static_cast<int>(moved);
@@ -306,8 +305,7 @@ int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int lengt
     bool was_cancelled = false;
     const int result =
         cancelable(handle, request, timeout_ms, &was_cancelled, &moved, [&](bool *pending, std::uint32_t *at_once) {
-            return g_calls.request_read(handle, request, data, static_cast<std::uint32_t>(length), at_once,
-                                        pending);
+            return g_calls.request_read(handle, request, data, static_cast<std::uint32_t>(length), at_once, pending);
         });
     if (cancelled) *cancelled = was_cancelled;
     // A cancelled read reports no bytes.

@@ -77,16 +77,16 @@ constexpr int kDevicePathSize = 256;
 constexpr int kDeviceSendChunk = 4096;
 
 struct moze_io_device {
-    bool uri_set;                // the backend's set_uri has succeeded
-    char uri[MOZE_URI_SIZE];     // canonical port URI, NUL-terminated
-    bool opened;                 // DEV_OPEN succeeded, DEV_CLOSE not run since
-    bool killed;                 // read and written only under io_lock; stop is raised with it
-    moze_io_timeout timeouts;    // defaults 10, 5, 2000, 10, 2000, 2000
-    int send_chunk;              // largest chunk of a write, 4096
+    bool uri_set;                       // the backend's set_uri has succeeded
+    char uri[MOZE_URI_SIZE];            // canonical port URI, NUL-terminated
+    bool opened;                        // DEV_OPEN succeeded, DEV_CLOSE not run since
+    bool killed;                        // read and written only under io_lock; stop is raised with it
+    moze_io_timeout timeouts;           // defaults 10, 5, 2000, 10, 2000, 2000
+    int send_chunk;                     // largest chunk of a write, 4096
     char device_path[kDevicePathSize];  // what DEV_OPEN opens; the backend fills it
-    moze::os::FileHandle handle; // os::kNoFile while closed
-    const moze::DeviceMethod *method;  // how the device moves bytes; never null
-    bool create;                 // DEV_OPEN creates or truncates the file
+    moze::os::FileHandle handle;        // os::kNoFile while closed
+    const moze::DeviceMethod *method;   // how the device moves bytes; never null
+    bool create;                        // DEV_OPEN creates or truncates the file
     // The cancelable request in flight, so that a kill from another thread
     // can cancel it at once. Guarded by io_lock.
     moze::os::FileRequest *active_request;

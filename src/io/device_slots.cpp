@@ -34,9 +34,9 @@ int slot_readexist(void *state, unsigned char *buffer, int offset, int length, i
 }  // namespace
 
 moze_io_backend device_slots() {
-    return moze_io_backend{nullptr,      slot_set_uri,     slot_get_uri,     slot_open,  slot_close,
-                           slot_kill,    slot_flush,       slot_set_timeout, slot_get_timeout,
-                           slot_write,   slot_read,        slot_readexist,   no_control};
+    return moze_io_backend{nullptr,   slot_set_uri,   slot_get_uri,     slot_open,        slot_close,
+                           slot_kill, slot_flush,     slot_set_timeout, slot_get_timeout, slot_write,
+                           slot_read, slot_readexist, no_control};
 }
 
 int device_set_uri(moze_io_device *state, const char *uri) {

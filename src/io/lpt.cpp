@@ -29,12 +29,9 @@ int lpt_readexist(void *state, unsigned char *buffer, int offset, int length, in
 int lpt_control(void *state, int id, int /*value*/, const unsigned char *in, int in_length, unsigned char *out,
                 int out_size, int *out_length) {
     switch (id) {
-        case MOZE_LPT_SET_READ:
-            return control_set_flag(&lpt(state)->reading_allowed, in, in_length);
-        case MOZE_LPT_GET_READ:
-            return control_get_flag(lpt(state)->reading_allowed, out, out_size, out_length);
-        default:
-            return MOZE_ERR_NOT_IMPLEMENTED;
+        case MOZE_LPT_SET_READ: return control_set_flag(&lpt(state)->reading_allowed, in, in_length);
+        case MOZE_LPT_GET_READ: return control_get_flag(lpt(state)->reading_allowed, out, out_size, out_length);
+        default: return MOZE_ERR_NOT_IMPLEMENTED;
     }
 }
 

@@ -27,8 +27,7 @@ public:
         return true;
     }
 
-    int write(const char *bus, const char *device, const char *const *keys, const char *const *values,
-              int count) {
+    int write(const char *bus, const char *device, const char *const *keys, const char *const *values, int count) {
         if (size_ <= 0) return MOZE_ERR_NO_BUFFER;
         if (!put("%s%s/%s", kPrefix, bus, device)) return MOZE_ERR_NO_BUFFER;
         bool first = true;
@@ -58,7 +57,8 @@ MOZE_API(int) moze_io_uri_from_str(moze_io_uri *uri, const char *text) {
     std::memcpy(uri->text, text, length + 1);
 
     char *pos = uri->text;
-    if (length < moze::kPrefixLength || std::strncmp(pos, moze::kPrefix, moze::kPrefixLength) != 0) return MOZE_ERR_PARAMETER;
+    if (length < moze::kPrefixLength || std::strncmp(pos, moze::kPrefix, moze::kPrefixLength) != 0)
+        return MOZE_ERR_PARAMETER;
     pos += moze::kPrefixLength;
 
     // Bus: up to the next "/".
@@ -108,7 +108,7 @@ MOZE_API(int) moze_io_uri_to_str(const moze_io_uri *uri, char *buffer, int size)
     if (!uri || !buffer) return MOZE_ERR_PARAMETER;
     const char *keys[moze::kMaxOptions];
     const char *values[moze::kMaxOptions];
-    const int count = uri->option_count < 0              ? 0
+    const int count = uri->option_count < 0                   ? 0
                       : uri->option_count > moze::kMaxOptions ? moze::kMaxOptions
                                                               : uri->option_count;
     for (int i = 0; i < count; ++i) {
@@ -119,8 +119,8 @@ MOZE_API(int) moze_io_uri_to_str(const moze_io_uri *uri, char *buffer, int size)
         .write(uri->bus ? uri->bus : "", uri->device ? uri->device : "", keys, values, count);
 }
 
-MOZE_API(int) moze_io_uri_get_str(char *buffer, int size, const char *bus, const char *device,
-                                  const char *const *keys, const char *const *values, int count) {
+MOZE_API(int) moze_io_uri_get_str(char *buffer, int size, const char *bus, const char *device, const char *const *keys,
+                                  const char *const *values, int count) {
     if (!buffer || !bus) return MOZE_ERR_PARAMETER;
     if (count > 0 && (!keys || !values)) return MOZE_ERR_PARAMETER;
     return moze::UriWriter(buffer, size).write(bus, device ? device : "DEVICE", keys, values, count < 0 ? 0 : count);

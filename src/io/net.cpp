@@ -414,9 +414,9 @@ int net_isconnected(os::Socket s, bool *writable) {
 }
 
 int net_backend_create(moze_io_backend **out) {
-    const moze_io_backend slots = {nullptr,        net_set_uri,     net_get_uri,     NetPortOpen, net_port_close,
-                                   net_kill,        net_flush,      net_set_timeout, net_get_timeout,
-                                   net_write,       net_read,       net_read_exist,  no_control};
+    const moze_io_backend slots = {nullptr,  net_set_uri,    net_get_uri,     NetPortOpen,     net_port_close,
+                                   net_kill, net_flush,      net_set_timeout, net_get_timeout, net_write,
+                                   net_read, net_read_exist, no_control};
     return create_backend<moze_io_net>(out, slots, nullptr);
 }
 

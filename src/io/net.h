@@ -27,11 +27,11 @@ struct moze_io_net {
     bool busy = false;    // a write or read runs; under the shared lock
     os::StopFlag stop;    // raised with killed; the transfers' waits end on it
     moze_io_timeout timeouts = kNetTimeouts;
-    bool net_started = false;  // this port holds one start of the socket layer
-    os::Socket socket = os::kNoSocket;  // written under the shared lock
+    bool net_started = false;                       // this port holds one start of the socket layer
+    os::Socket socket = os::kNoSocket;              // written under the shared lock
     std::uint32_t remote_address = os::kNoAddress;  // network byte order
     char *address = nullptr;                        // the "ip" option, owned
-    int port = 0;  // 1 to 65535 once a URI is set
+    int port = 0;                                   // 1 to 65535 once a URI is set
     int send_chunk = kNetSendChunk;
     // When the current connection last moved bytes (set_socket clears it):
     // a write within kProbeAfterQuietMs of that skips the probe.

@@ -100,13 +100,11 @@ NetCalls &net_calls() { return g_calls; }
 
 int net_resolve(const char *text, std::uint32_t *address) {
     switch (net_address_kind(text, address)) {
-    case NetAddressKind::kLiteral:
-        return 0;
-    case NetAddressKind::kName: {
-        return g_calls.resolve_ipv4(text, address) == 0 ? 0 : MOZE_ERR_NET_HOST_NOT_FOUND;
-    }
-    default:
-        return MOZE_ERR_NET_ADDRESS;
+        case NetAddressKind::kLiteral: return 0;
+        case NetAddressKind::kName: {
+            return g_calls.resolve_ipv4(text, address) == 0 ? 0 : MOZE_ERR_NET_HOST_NOT_FOUND;
+        }
+        default: return MOZE_ERR_NET_ADDRESS;
     }
 }
 

@@ -66,10 +66,9 @@ int make_port(moze_io_port **out, int type) {
         return made;
     }
     port->backend = backend;
-    port->operations = moze_io_ops{moze_io_set_uri,     moze_io_get_uri,     moze_io_open,  moze_io_close,
-                                   moze_io_kill,        moze_io_flush,       moze_io_set_timeout,
-                                   moze_io_get_timeout, moze_io_write,       moze_io_read,  moze_io_readexist,
-                                   moze_io_control};
+    port->operations = moze_io_ops{moze_io_set_uri, moze_io_get_uri, moze_io_open,        moze_io_close,
+                                   moze_io_kill,    moze_io_flush,   moze_io_set_timeout, moze_io_get_timeout,
+                                   moze_io_write,   moze_io_read,    moze_io_readexist,   moze_io_control};
     *out = port;
     return 0;
 }
@@ -251,7 +250,9 @@ MOZE_API(int) moze_io_get_type(moze_io_port *port, int *type) {
     });
 }
 
-MOZE_API(int) moze_io_open(moze_io_port *port) { return dispatch("moze_io_open", port, nullptr, &moze_io_backend::open); }
+MOZE_API(int) moze_io_open(moze_io_port *port) {
+    return dispatch("moze_io_open", port, nullptr, &moze_io_backend::open);
+}
 
 MOZE_API(int) moze_io_close(moze_io_port *port) {
     return dispatch("moze_io_close", port, nullptr, &moze_io_backend::close);
@@ -279,8 +280,7 @@ MOZE_API(int) moze_io_get_timeout(moze_io_port *port, moze_io_timeout *timeouts)
     return dispatch("moze_io_get_timeout", port, nullptr, &moze_io_backend::get_timeout, timeouts);
 }
 
-MOZE_API(int) moze_io_write(moze_io_port *port, const unsigned char *buffer, int offset, int count,
-                            int *written) {
+MOZE_API(int) moze_io_write(moze_io_port *port, const unsigned char *buffer, int offset, int count, int *written) {
     return transfer("moze_io_write", port, &moze_io_backend::write, buffer, offset, count, written);
 }
 

@@ -49,14 +49,16 @@ std::string uri_reason(const moze_io_uri &uri, bool fields) {
         const char *bad = nullptr;
         if (net_check_options(ip, port, &bad) != 0) {
             const bool is_port = std::strcmp(bad, "port") == 0;
-            return refused(bad, fields ? (is_port ? 3 : 2) : 0, is_port ? port : ip, is_port ? kPortRule : kAddressRule);
+            return refused(bad, fields ? (is_port ? 3 : 2) : 0, is_port ? port : ip,
+                           is_port ? kPortRule : kAddressRule);
         }
         return "";
     }
     if (is(uri.bus, "COM") || is(uri.bus, "BSP")) {
         const char *rate = moze_io_uri_get_option(&uri, "baudrate");
         if (!rate) return "no baudrate option, a serial port needs a baud rate (" + rate_rule() + ")";
-        if (serial_rate_from_text(rate) == 0) return refused(fields ? "baud rate" : "baudrate", fields ? 2 : 0, rate, rate_rule());
+        if (serial_rate_from_text(rate) == 0)
+            return refused(fields ? "baud rate" : "baudrate", fields ? 2 : 0, rate, rate_rule());
         char path[MOZE_URI_SIZE];
         if (!os::serial_device_path(uri.device ? uri.device : "", path, sizeof path))
             return refused("device", device_field, uri.device, "the system's path for it is too long");
@@ -64,8 +66,9 @@ std::string uri_reason(const moze_io_uri &uri, bool fields) {
     }
     if (is(uri.bus, "FILE")) {
         const char *name = moze_io_uri_get_option(&uri, "filename");
-        if (!name || !*name) return fields ? "file name (field 2) missing, a file setting is FILE,NAME"
-                                           : "no filename option, a file port needs a file name";
+        if (!name || !*name)
+            return fields ? "file name (field 2) missing, a file setting is FILE,NAME"
+                          : "no filename option, a file port needs a file name";
         return "";
     }
     if (is(uri.bus, "LPT") || is(uri.bus, "USB")) return "";
@@ -139,8 +142,7 @@ std::string target(const moze_io_uri &uri) {
 // The setting as the creator reads it (its first 255 characters): a URI,
 // or a setting string turned into one. False (with the reason) when the
 // conversion fails.
-bool as_uri(const char *setting, char (&copy)[MOZE_URI_SIZE], moze_io_uri &uri, bool &from_setting,
-            std::string &why) {
+bool as_uri(const char *setting, char (&copy)[MOZE_URI_SIZE], moze_io_uri &uri, bool &from_setting, std::string &why) {
     std::memset(copy, 0, sizeof copy);
     std::strncpy(copy, setting, sizeof copy - 1);
     from_setting = false;

@@ -26,9 +26,7 @@ void to_upper_ascii(char *text) {
     }
 }
 
-bool starts_with(const char *text, const char *prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+bool starts_with(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 }  // namespace
 
@@ -75,8 +73,7 @@ int setting_to_uri(char *buffer, int size, char *setting, int *bad_field) {
     const std::size_t length = std::strlen(setting);
     char original[MOZE_URI_SIZE] = {};
     std::memcpy(original, setting, length < sizeof original ? length : sizeof original - 1);
-    split_fields(setting, ',', kSplitSkipLeadingBlanks | kSplitTrimTrailingBlanks, fields, kMaxFields, &count,
-                 nullptr);
+    split_fields(setting, ',', kSplitSkipLeadingBlanks | kSplitTrimTrailingBlanks, fields, kMaxFields, &count, nullptr);
     // The kind is named by the first three letters of the first field.
     constexpr std::size_t kKindLetters = 3;
     if (count < 1 || std::strlen(fields[0]) < kKindLetters) return MOZE_ERR_IO_SETTING;

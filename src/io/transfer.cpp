@@ -52,12 +52,12 @@ int transfer_write(moze_io_device *state, const TransferStep &step, const unsign
         const Deadline part(transfer_budget(chunk, t.write_multiplier, t.write_constant), now);
         int left = chunk;
         for (;;) {
-            const std::uint32_t wait =
-                step.bounded_by_call ? std::min(part.remaining_ms(now), whole.remaining_ms(now)) : part.remaining_ms(now);
+            const std::uint32_t wait = step.bounded_by_call ? std::min(part.remaining_ms(now), whole.remaining_ms(now))
+                                                            : part.remaining_ms(now);
             int moved = 0;
             bool late = false;
-            result = step.run(state, step.context, true, const_cast<unsigned char *>(position), left, wait, &moved,
-                              &late);
+            result =
+                step.run(state, step.context, true, const_cast<unsigned char *>(position), left, wait, &moved, &late);
             total += moved;
             position += moved;
             remaining -= moved;
@@ -97,8 +97,7 @@ int request_size(int smallest, int count) {
 
 // Requests: the first waits for the total limit, later ones the read
 // interval once data has come, with short pauses while nothing comes.
-int read_requests(moze_io_device *state, const TransferStep &step, unsigned char *data, int count,
-                  int *received_out) {
+int read_requests(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received_out) {
     const moze_io_timeout &t = state->timeouts;
     const std::uint32_t total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
     const std::uint32_t interval = t.read_interval > 0 ? static_cast<std::uint32_t>(t.read_interval) : 0;
@@ -222,12 +221,9 @@ int read_once(moze_io_device *state, const TransferStep &step, unsigned char *da
 
 int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received) {
     switch (state->method->read) {
-        case DeviceRead::kPolling:
-            return read_polling(state, step, data, count, received);
-        case DeviceRead::kOnce:
-            return read_once(state, step, data, count, received);
-        case DeviceRead::kRequests:
-            break;
+        case DeviceRead::kPolling: return read_polling(state, step, data, count, received);
+        case DeviceRead::kOnce: return read_once(state, step, data, count, received);
+        case DeviceRead::kRequests: break;
     }
     return read_requests(state, step, data, count, received);
 }

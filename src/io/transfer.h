@@ -29,8 +29,7 @@ struct TransferStep {
 // call under count x write multiplier + write constant. 0 when all went out
 // or a kill stopped it; -322 when a budget passed or a request was late;
 // else the step's code. *written holds the bytes that went out either way.
-int transfer_write(moze_io_device *state, const TransferStep &step, const unsigned char *data, int count,
-                   int *written);
+int transfer_write(moze_io_device *state, const TransferStep &step, const unsigned char *data, int count, int *written);
 
 // Reads count bytes the device's way (DeviceMethod::read):
 // - requests: at most five; the first waits for the total limit (count x

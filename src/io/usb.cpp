@@ -25,8 +25,8 @@ namespace moze {
 // Cancelable requests on the device file, or the link's own step while
 // open through the USB library. A small read asks for a whole packet, so
 // that the device does not overrun the request.
-const DeviceMethod kUsbMethod = {true, false, file_sync_write, file_sync_read, file_apply_timeouts,
-                                 DeviceRead::kRequests, 255, 64};
+const DeviceMethod kUsbMethod = {
+    true, false, file_sync_write, file_sync_read, file_apply_timeouts, DeviceRead::kRequests, 255, 64};
 
 namespace {
 
@@ -35,13 +35,13 @@ constexpr int kMaxPathLength = 254;
 
 struct UsbState {
     moze_io_device device;
-    bool special;                  // the last open chose the special device
-    bool any_device;               // neither "location" nor "portnum" given
+    bool special;     // the last open chose the special device
+    bool any_device;  // neither "location" nor "portnum" given
     char location[kFieldSize];
-    char portnum[kFieldSize];      // kept; it selects nothing
-    unsigned char read_enabled;    // gate for reads from the special device
-    os::UsbLink *link;             // while open through the USB library
-    TransferStep link_step;        // the device's own step while link is set
+    char portnum[kFieldSize];    // kept; it selects nothing
+    unsigned char read_enabled;  // gate for reads from the special device
+    os::UsbLink *link;           // while open through the USB library
+    TransferStep link_step;      // the device's own step while link is set
 };
 
 UsbState *usb(void *state) { return static_cast<UsbState *>(state); }
@@ -172,12 +172,9 @@ int usb_control(void *state, int id, int /*value*/, const unsigned char *in, int
     switch (id) {
         case MOZE_USB_GET_SPECIAL:
             return control_get_flag(static_cast<unsigned char>(s->special), out, out_size, out_length);
-        case MOZE_USB_GET_READ:
-            return control_get_flag(s->read_enabled, out, out_size, out_length);
-        case MOZE_USB_SET_READ:
-            return control_set_flag(&s->read_enabled, in, in_length);
-        default:
-            return MOZE_ERR_NOT_IMPLEMENTED;
+        case MOZE_USB_GET_READ: return control_get_flag(s->read_enabled, out, out_size, out_length);
+        case MOZE_USB_SET_READ: return control_set_flag(&s->read_enabled, in, in_length);
+        default: return MOZE_ERR_NOT_IMPLEMENTED;
     }
 }
 

@@ -10,15 +10,9 @@
 namespace moze {
 
 const char *const kUsbPrinterIds[] = {
-    "VID_1209&PID_0001",
-    "VID_1209&PID_0002",
-    "VID_1209&PID_0003",
-    "VID_1209&PID_0004",
-    "VID_1209&PID_0005",
-    "VID_1209&PID_0006",
-    "VID_1209&PID_0007",
-    "VID_0000&PID_",
-    nullptr,
+    "VID_1209&PID_0001", "VID_1209&PID_0002", "VID_1209&PID_0003",
+    "VID_1209&PID_0004", "VID_1209&PID_0005", "VID_1209&PID_0006",
+    "VID_1209&PID_0007", "VID_0000&PID_",     nullptr,
 };
 
 const char kUsbSpecialId[] = "VID_1209&PID_0008";

@@ -35,9 +35,7 @@ bool usb_id_is_listed(const char *hardware_id) {
     return false;
 }
 
-bool usb_id_is_special(const char *hardware_id) {
-    return upper(hardware_id).find(kUsbSpecialId) != std::string::npos;
-}
+bool usb_id_is_special(const char *hardware_id) { return upper(hardware_id).find(kUsbSpecialId) != std::string::npos; }
 
 bool usb_service_is_printing(const char *service) {
     // The service name is what is searched for, so "usbprint" qualifies and
@@ -86,8 +84,7 @@ UsbChoice usb_search(const std::vector<os::UsbDeviceRecord> &devices, bool any_d
             case UsbRole::kListed:
                 // Only the device's text is upper-cased: a location given in
                 // lower case never matches.
-                if (any_device ||
-                    (by_location && upper(device.location_ok ? device.location : "") == location)) {
+                if (any_device || (by_location && upper(device.location_ok ? device.location : "") == location)) {
                     choice.index = static_cast<int>(i);
                     return choice;
                 }
@@ -96,11 +93,8 @@ UsbChoice usb_search(const std::vector<os::UsbDeviceRecord> &devices, bool any_d
                 choice.index = static_cast<int>(i);
                 choice.special = true;
                 return choice;
-            case UsbRole::kPrintingService:
-                choice.index = static_cast<int>(i);
-                return choice;
-            case UsbRole::kOther:
-                break;
+            case UsbRole::kPrintingService: choice.index = static_cast<int>(i); return choice;
+            case UsbRole::kOther: break;
         }
     }
     return choice;

@@ -10,9 +10,9 @@ namespace {
 
 // Barcode type names by index; each fits a field of 10 bytes.
 constexpr char kBarcodeTypes[][10] = {
-    "128",     "128M",    "EAN128", "25",    "25C",    "39",   "39C",  "39S",    "93",      "EAN13",
-    "EAN13+2", "EAN13+5", "EAN8",   "EAN8+2", "EAN8+5", "CODA", "POST", "UPCA",   "UPCA+2",  "UPCA+5",
-    "UPCE",    "UPCE+2",  "UPCE+5", "CPOST", "MSI",    "MSIC", "PLESSEY", "ITF14", "EAN14", "11",
+    "128",     "128M",    "EAN128", "25",     "25C",    "39",   "39C",     "39S",   "93",     "EAN13",
+    "EAN13+2", "EAN13+5", "EAN8",   "EAN8+2", "EAN8+5", "CODA", "POST",    "UPCA",  "UPCA+2", "UPCA+5",
+    "UPCE",    "UPCE+2",  "UPCE+5", "CPOST",  "MSI",    "MSIC", "PLESSEY", "ITF14", "EAN14",  "11",
 };
 constexpr unsigned kBarcodeTypeCount = sizeof kBarcodeTypes / sizeof kBarcodeTypes[0];
 static_assert(kBarcodeTypeCount == MOZE_BARCODE_11 + 1, "one name per barcode type of the public header");
@@ -22,10 +22,10 @@ constexpr std::size_t kQrContentLimit = 1020;
 
 char qr_level_letter(int level) {
     switch (level) {
-    case MOZE_QR_LEVEL_M: return 'M';
-    case MOZE_QR_LEVEL_Q: return 'Q';
-    case MOZE_QR_LEVEL_H: return 'H';
-    default: return 'L';
+        case MOZE_QR_LEVEL_M: return 'M';
+        case MOZE_QR_LEVEL_Q: return 'Q';
+        case MOZE_QR_LEVEL_H: return 'H';
+        default: return 'L';
     }
 }
 
@@ -34,8 +34,8 @@ char qr_level_letter(int level) {
 
 using namespace moze;
 
-MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation,
-                           int narrow, int wide, const char *content) {
+MOZE_API(int) KVAD_BarCode(Printer *handle, int x, int y, int type, int height, int readable, int rotation, int narrow,
+                           int wide, const char *content) {
     const PrinterCall call(handle);
     int rc = begin_content_command(handle, content);
     if (rc == 0 && static_cast<unsigned>(type) >= kBarcodeTypeCount) rc = MOZE_ERR_PARAMETER;

@@ -92,9 +92,7 @@ int append_line(LabelContext *context, const char *format, ...)
 int SendCommandBuffer(Printer *printer);
 
 // Step 6 of the frame: result when it is not 0, else the send's code.
-inline int finish_command(Printer *printer, int result) {
-    return result != 0 ? result : SendCommandBuffer(printer);
-}
+inline int finish_command(Printer *printer, int result) { return result != 0 ? result : SendCommandBuffer(printer); }
 
 // The whole frame of a one-line fixed-size command whose arguments need no
 // check of their own.
@@ -109,10 +107,10 @@ int fixed_line(Printer *printer, const char *format, Args... args) {
 // Rotation index to degrees: 1 -> 90, 2 -> 180, 3 -> 270, anything else -> 0.
 inline int rotation_degrees(int rotation) {
     switch (rotation) {
-    case MOZE_ROTATE_90: return 90;
-    case MOZE_ROTATE_180: return 180;
-    case MOZE_ROTATE_270: return 270;
-    default: return 0;
+        case MOZE_ROTATE_90: return 90;
+        case MOZE_ROTATE_180: return 180;
+        case MOZE_ROTATE_270: return 270;
+        default: return 0;
     }
 }
 

@@ -24,8 +24,7 @@ int build_setup(LabelContext *context, int width, int height, int speed, int den
     if (!at_most(density, 15)) return MOZE_ERR_PARAMETER;
     rc = append_line(context, "DENSITY %d\r\n", density);
     if (rc != 0) return rc;
-    return append_line(context, sensor != 0 ? "GAP %d%s,%d%s\r\n" : "BLINE %d%s,%d%s\r\n", distance, "mm", extra,
-                       "mm");
+    return append_line(context, sensor != 0 ? "GAP %d%s,%d%s\r\n" : "BLINE %d%s,%d%s\r\n", distance, "mm", extra, "mm");
 }
 
 }  // namespace
@@ -69,9 +68,7 @@ MOZE_API(int) KVAD_Direction(Printer *handle, int direction) {
 
 MOZE_API(int) KVAD_SetTear(Printer *handle, int on) { return fixed_line(handle, "SET TEAR %s\r\n", on_off(on)); }
 
-MOZE_API(int) KVAD_SetRibbon(Printer *handle, int on) {
-    return fixed_line(handle, "SET RIBBON %s\r\n", on_off(on));
-}
+MOZE_API(int) KVAD_SetRibbon(Printer *handle, int on) { return fixed_line(handle, "SET RIBBON %s\r\n", on_off(on)); }
 
 MOZE_API(int) KVAD_SetCodePage(Printer *handle, int code_page) {
     return fixed_line(handle, "CODEPAGE %d\r\n", code_page);

@@ -19,20 +19,16 @@ struct FontField {
 // TEXT writes every number up to 9 (negative ones too) as digits.
 FontField text_font(int font) {
     FontField field{};
-    if (font > 9)
-        std::snprintf(field.text, sizeof field.text, "%s", kScalableFont);
-    else
-        std::snprintf(field.text, sizeof field.text, "%d", font);
+    if (font > 9) std::snprintf(field.text, sizeof field.text, "%s", kScalableFont);
+    else std::snprintf(field.text, sizeof field.text, "%d", font);
     return field;
 }
 
 // BLOCK compares unsigned: only 0 to 9 are digits.
 FontField block_font(int font) {
     FontField field{};
-    if (static_cast<unsigned>(font) > 9u)
-        std::snprintf(field.text, sizeof field.text, "%s", kScalableFont);
-    else
-        std::snprintf(field.text, sizeof field.text, "%d", font);
+    if (static_cast<unsigned>(font) > 9u) std::snprintf(field.text, sizeof field.text, "%s", kScalableFont);
+    else std::snprintf(field.text, sizeof field.text, "%d", font);
     return field;
 }
 
@@ -52,8 +48,8 @@ MOZE_API(int) KVAD_Text(Printer *handle, int x, int y, int font, int rotation, i
     return finish_command(handle, rc);
 }
 
-MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation,
-                         int x_multiplier, int y_multiplier, int spacing, int alignment, const char *content) {
+MOZE_API(int) KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation, int x_multiplier,
+                         int y_multiplier, int spacing, int alignment, const char *content) {
     const PrinterCall call(handle);
     int rc = begin_content_command(handle, content);
     if (rc == 0) {

@@ -65,8 +65,8 @@ int file_set_timeouts(FileHandle file, const CommTimeouts &timeouts);
 // - read: what the file has at once; 0 bytes without error when it has
 //   nothing (POSIX: no data yet or end of file). A terminal follows its
 //   serial timeouts.
-int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved,
-               std::uint32_t wait_ms, const StopFlag *stop);
+int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved, std::uint32_t wait_ms,
+               const StopFlag *stop);
 int file_read(FileHandle file, void *data, std::uint32_t count, std::uint32_t *moved);
 
 // A thread that runs synchronous transfers, so that another thread can
@@ -105,8 +105,8 @@ void file_request_reset(FileRequest *request);
 // else the system's code.
 int file_request_write(FileHandle file, FileRequest *request, const void *data, std::uint32_t count,
                        std::uint32_t *moved, bool *pending);
-int file_request_read(FileHandle file, FileRequest *request, void *data, std::uint32_t count,
-                      std::uint32_t *moved, bool *pending);
+int file_request_read(FileHandle file, FileRequest *request, void *data, std::uint32_t count, std::uint32_t *moved,
+                      bool *pending);
 
 constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
 

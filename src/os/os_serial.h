@@ -20,15 +20,15 @@ using SerialHandle = std::intptr_t;
 // meanings of the Win32 DCB members of the same names.
 struct SerialFormat {
     std::uint32_t baud_rate = 0;
-    std::uint8_t byte_size = 8;     // 5 to 8
-    std::uint8_t parity = 0;        // 0 none, 1 odd, 2 even
-    std::uint8_t stop_bits = 0;     // 0 one, 2 two
-    bool outx_cts_flow = false;     // output waits for CTS
-    bool outx_dsr_flow = false;     // output waits for DSR
-    std::uint8_t dtr_control = 1;   // 0 off, 1 on, 2 handshake
-    bool out_x = false;             // XON/XOFF on output
-    bool in_x = false;              // XON/XOFF on input
-    std::uint8_t rts_control = 1;   // 0 off, 1 on, 2 handshake
+    std::uint8_t byte_size = 8;    // 5 to 8
+    std::uint8_t parity = 0;       // 0 none, 1 odd, 2 even
+    std::uint8_t stop_bits = 0;    // 0 one, 2 two
+    bool outx_cts_flow = false;    // output waits for CTS
+    bool outx_dsr_flow = false;    // output waits for DSR
+    std::uint8_t dtr_control = 1;  // 0 off, 1 on, 2 handshake
+    bool out_x = false;            // XON/XOFF on output
+    bool in_x = false;             // XON/XOFF on input
+    std::uint8_t rts_control = 1;  // 0 off, 1 on, 2 handshake
 };
 
 // Values of the format members above, as the DCB names them.
@@ -84,8 +84,8 @@ int serial_purge(SerialHandle line);
 // it must not.
 int serial_read(SerialHandle line, const SerialKeep &keep, void *data, std::uint32_t count, std::uint32_t *moved,
                 const StopFlag *stop = nullptr);
-int serial_write(SerialHandle line, const SerialKeep &keep, const void *data, std::uint32_t count,
-                 std::uint32_t *moved, const StopFlag *stop = nullptr);
+int serial_write(SerialHandle line, const SerialKeep &keep, const void *data, std::uint32_t count, std::uint32_t *moved,
+                 const StopFlag *stop = nullptr);
 
 // The path to open for a port's device name, NUL-terminated into room.
 // Windows: "\\.\" + device, so COM10 and above are reached too. POSIX:

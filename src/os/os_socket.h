@@ -70,9 +70,9 @@ bool is_connection_reset(int code);
 int socket_pending_error(Socket s, int *error);
 
 // What socket_wait waits for, and what it found.
-constexpr int kWaitRead = 1;     // data, end of stream or an error to read
-constexpr int kWaitWrite = 2;    // room to send, or a connect that ended
-constexpr int kWaitAbnormal = 4; // a failed connect, an error or urgent data
+constexpr int kWaitRead = 1;      // data, end of stream or an error to read
+constexpr int kWaitWrite = 2;     // room to send, or a connect that ended
+constexpr int kWaitAbnormal = 4;  // a failed connect, an error or urgent data
 // Waits until one of what is ready, at most timeout_ms (negative: no limit),
 // and no longer once stop (if given) is raised. *ready gets what was found,
 // 0 when the time ran out or stop was raised.

@@ -9,13 +9,13 @@ namespace moze::os {
 // One present USB device interface. A property the system could not give
 // has its flag false and an empty text.
 struct UsbDeviceRecord {
-    char path[256] = {};         // interface path that usb open takes; empty if unknown
+    char path[256] = {};  // interface path that usb open takes; empty if unknown
     bool path_ok = false;
     char hardware_id[256] = {};  // first hardware ID, as the system spells it
     bool hardware_id_ok = false;
-    char location[256] = {};     // location information
+    char location[256] = {};  // location information
     bool location_ok = false;
-    char service[32] = {};       // service (driver) name
+    char service[32] = {};  // service (driver) name
     bool service_ok = false;
 };
 

@@ -102,16 +102,16 @@ struct Fixture {
     }
     moze::test::TempDir dir;
     moze::test::TestPrinter printer;
-    std::string picture = std::string(std::getenv("MOZE_FIXTURES") ? std::getenv("MOZE_FIXTURES") : "") +
-                          "/images/colour24.bmp";
+    std::string picture =
+        std::string(std::getenv("MOZE_FIXTURES") ? std::getenv("MOZE_FIXTURES") : "") + "/images/colour24.bmp";
     std::string file_port = "FILE," + dir.path("out.prn");
     std::string label_file = "FILE," + dir.path("label.prn");
     std::string device_path = "moze:/dev/bus/LPT/" + dir.path("lpt");
     std::string network = printer.setting();
     // A USB printer whose interface path is a file, from a scripted list.
     std::string usb_path = dir.path("usb");
-    moze::test::ScriptedUsb usb{{{"USB\\VID_1209&PID_0001&REV_0100", "PORT_#0001.HUB_#0002", "usbprint",
-                                  usb_path.c_str()}}};
+    moze::test::ScriptedUsb usb{
+        {{"USB\\VID_1209&PID_0001&REV_0100", "PORT_#0001.HUB_#0002", "usbprint", usb_path.c_str()}}};
 };
 
 void port_path(Calls &c, const std::string &setting, bool network) {
@@ -125,8 +125,7 @@ void port_path(Calls &c, const std::string &setting, bool network) {
     if (c.call("moze_io_get_uri", moze_io_get_uri(port, uri, sizeof uri, &length)) &&
         c.call("moze_io_set_uri", moze_io_set_uri(port, uri)) &&
         c.call("moze_io_set_timeout", moze_io_set_timeout(port, {10, 0, 300, 0, 1000, 1000})) &&
-        c.call("moze_io_get_timeout", moze_io_get_timeout(port, &t)) &&
-        c.call("moze_io_open", moze_io_open(port)) &&
+        c.call("moze_io_get_timeout", moze_io_get_timeout(port, &t)) && c.call("moze_io_open", moze_io_open(port)) &&
         c.call("moze_io_write", moze_io_write(port, kLine, 0, sizeof kLine - 1, &n)) &&
         c.call("moze_io_flush", moze_io_flush(port)) &&
         c.call("moze_io_readexist", moze_io_readexist(port, room, 0, sizeof room, &n))) {
@@ -152,14 +151,13 @@ void label_path(Calls &c, const std::string &setting, const std::string &picture
         c.call("KVAD_QrCode", KVAD_QrCode(p, 10, 10, 2, 4, 0, 0, 1, 9, "\"ABC\"")) &&
         c.call("KVAD_PDF417", KVAD_PDF417(p, 10, 10, 400, 200, 0, "E3", "ABC")) &&
         c.call("KVAD_Box", KVAD_Box(p, 10, 10, 100, 100, 3)) &&
-        c.call("KVAD_BitMap", KVAD_BitMap(p, 0, 0, 0, picture.c_str())) &&
-        c.call("KVAD_Print", KVAD_Print(p, 1, 1)) && c.call("KVAD_FormFeed", KVAD_FormFeed(p)) &&
-        c.call("KVAD_Feed", KVAD_Feed(p, 10)) && c.call("KVAD_Home", KVAD_Home(p)) &&
-        c.call("KVAD_Offset", KVAD_Offset(p, 1)) && c.call("KVAD_Direction", KVAD_Direction(p, 1)) &&
-        c.call("KVAD_SetTear", KVAD_SetTear(p, 1)) && c.call("KVAD_SetRibbon", KVAD_SetRibbon(p, 1)) &&
-        c.call("KVAD_SetCodePage", KVAD_SetCodePage(p, 850)) && c.call("KVAD_Learn", KVAD_Learn(p)) &&
-        c.call("KVAD_SelfTest", KVAD_SelfTest(p)) && c.call("SendPending", SendPending(p)) &&
-        c.call("GetPendingBytes", GetPendingBytes(p, &n)) &&
+        c.call("KVAD_BitMap", KVAD_BitMap(p, 0, 0, 0, picture.c_str())) && c.call("KVAD_Print", KVAD_Print(p, 1, 1)) &&
+        c.call("KVAD_FormFeed", KVAD_FormFeed(p)) && c.call("KVAD_Feed", KVAD_Feed(p, 10)) &&
+        c.call("KVAD_Home", KVAD_Home(p)) && c.call("KVAD_Offset", KVAD_Offset(p, 1)) &&
+        c.call("KVAD_Direction", KVAD_Direction(p, 1)) && c.call("KVAD_SetTear", KVAD_SetTear(p, 1)) &&
+        c.call("KVAD_SetRibbon", KVAD_SetRibbon(p, 1)) && c.call("KVAD_SetCodePage", KVAD_SetCodePage(p, 850)) &&
+        c.call("KVAD_Learn", KVAD_Learn(p)) && c.call("KVAD_SelfTest", KVAD_SelfTest(p)) &&
+        c.call("SendPending", SendPending(p)) && c.call("GetPendingBytes", GetPendingBytes(p, &n)) &&
         c.call("WriteData", WriteData(p, kLine, sizeof kLine - 1))) {
         if (queries) {
             int status = -1;

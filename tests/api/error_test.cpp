@@ -51,8 +51,9 @@ TEST(FormatError, LibraryMessagesInBothLanguages) {
         {-1100, 9, "The LIBUSB operation completed successfully."},
         {-25, 9, "Image size out of range. Please check image."},
         // Only the primary language 4 selects Chinese; a full identifier does not.
-        {-6, 0x0804, "The handle value specified is incorrect. Please confirm the handle value is initialed "
-                     "correctly and not been destroied."},
+        {-6, 0x0804,
+         "The handle value specified is incorrect. Please confirm the handle value is initialed "
+         "correctly and not been destroied."},
     };
     for (const MessageCase &c : cases) {
         EXPECT_EQ(message(c.code, c.language), native(c.utf8)) << "code " << c.code << " language " << c.language;
@@ -202,7 +203,7 @@ TEST(FormatError, LanguageZeroFollowsTheUsersLanguage) {
         const char *lc_all, *lc_messages, *lang;
         bool chinese;
     } cases[] = {
-        {"zh_CN.UTF-8", "", "", true},   {"zh_TW.UTF-8", "", "", true},      {"", "zh_CN.UTF-8", "C", true},
+        {"zh_CN.UTF-8", "", "", true},   {"zh_TW.UTF-8", "", "", true},       {"", "zh_CN.UTF-8", "C", true},
         {"", "", "zh_HK.UTF-8", true},   {"en_US.UTF-8", "zh_CN", "", false}, {"", "", "", false},
         {"C", "zh_CN.UTF-8", "", false},
     };

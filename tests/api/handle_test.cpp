@@ -38,14 +38,41 @@ const std::vector<std::pair<const char *, std::function<int(Printer *)>>> &print
     static const std::vector<std::pair<const char *, std::function<int(Printer *)>>> calls = {
         {"PortOpen", [](Printer *p) { return PortOpen(p, "FILE,never-made.prn"); }},
         {"PortClose", [](Printer *p) { return PortClose(p); }},
-        {"GetPrinterPort", [](Printer *p) { moze_io_port *port = nullptr; return GetPrinterPort(p, &port); }},
+        {"GetPrinterPort",
+         [](Printer *p) {
+             moze_io_port *port = nullptr;
+             return GetPrinterPort(p, &port);
+         }},
         {"WriteData", [](Printer *p) { return WriteData(p, kByte, 1); }},
-        {"WriteDataCounted", [](Printer *p) { int n = 0; return WriteDataCounted(p, kByte, 1, &n); }},
-        {"ReadData", [](Printer *p) { unsigned char b[4]; int n = 0; return ReadData(p, b, 4, &n); }},
-        {"DirectIO", [](Printer *p) { unsigned char b[4]; int n = 0; return DirectIO(p, kByte, 1, b, 4, &n); }},
-        {"ReadDataEOF", [](Printer *p) { unsigned char b[4]; int n = 0; return ReadDataEOF(p, b, 0, 4, 0, 3, &n); }},
+        {"WriteDataCounted",
+         [](Printer *p) {
+             int n = 0;
+             return WriteDataCounted(p, kByte, 1, &n);
+         }},
+        {"ReadData",
+         [](Printer *p) {
+             unsigned char b[4];
+             int n = 0;
+             return ReadData(p, b, 4, &n);
+         }},
+        {"DirectIO",
+         [](Printer *p) {
+             unsigned char b[4];
+             int n = 0;
+             return DirectIO(p, kByte, 1, b, 4, &n);
+         }},
+        {"ReadDataEOF",
+         [](Printer *p) {
+             unsigned char b[4];
+             int n = 0;
+             return ReadDataEOF(p, b, 0, 4, 0, 3, &n);
+         }},
         {"SendPending", [](Printer *p) { return SendPending(p); }},
-        {"GetPendingBytes", [](Printer *p) { int n = 0; return GetPendingBytes(p, &n); }},
+        {"GetPendingBytes",
+         [](Printer *p) {
+             int n = 0;
+             return GetPendingBytes(p, &n);
+         }},
         {"KVAD_Setup", [](Printer *p) { return KVAD_Setup(p, 60, 40, 4, 8, 1, 3, 0); }},
         {"KVAD_ClearBuffer", [](Printer *p) { return KVAD_ClearBuffer(p); }},
         {"KVAD_Print", [](Printer *p) { return KVAD_Print(p, 1, 1); }},
@@ -60,11 +87,28 @@ const std::vector<std::pair<const char *, std::function<int(Printer *)>>> &print
         {"KVAD_BitMap", [](Printer *p) { return KVAD_BitMap(p, 0, 0, 0, "none.png"); }},
         {"KVAD_SetDither", [](Printer *p) { return KVAD_SetDither(p, MOZE_DITHER_THRESHOLD); }},
         {"KVAD_BitMapData", [](Printer *p) { return KVAD_BitMapData(p, 0, 0, 0, kByte, 1); }},
-        {"KVAD_BitMapPixels", [](Printer *p) { return KVAD_BitMapPixels(p, 0, 0, 0, 1, 1, 1, MOZE_PIXELS_GRAY8, kByte); }},
-        {"KVAD_BitMapSize", [](Printer *p) { int w, h, mw, mh; return KVAD_BitMapSize(p, "none.png", &w, &h, &mw, &mh); }},
-        {"KVAD_GetPrinterStatus", [](Printer *p) { int s = 0; return KVAD_GetPrinterStatus(p, &s); }},
-        {"KVAD_WaitPrinted", [](Printer *p) { int s = 0; return KVAD_WaitPrinted(p, 10, &s); }},
-        {"KVAD_GetSN", [](Printer *p) { char sn[32] = {}; return KVAD_GetSN(p, sn); }},
+        {"KVAD_BitMapPixels",
+         [](Printer *p) { return KVAD_BitMapPixels(p, 0, 0, 0, 1, 1, 1, MOZE_PIXELS_GRAY8, kByte); }},
+        {"KVAD_BitMapSize",
+         [](Printer *p) {
+             int w, h, mw, mh;
+             return KVAD_BitMapSize(p, "none.png", &w, &h, &mw, &mh);
+         }},
+        {"KVAD_GetPrinterStatus",
+         [](Printer *p) {
+             int s = 0;
+             return KVAD_GetPrinterStatus(p, &s);
+         }},
+        {"KVAD_WaitPrinted",
+         [](Printer *p) {
+             int s = 0;
+             return KVAD_WaitPrinted(p, 10, &s);
+         }},
+        {"KVAD_GetSN",
+         [](Printer *p) {
+             char sn[32] = {};
+             return KVAD_GetSN(p, sn);
+         }},
         {"PrinterDestroy", [](Printer *p) { return PrinterDestroy(p); }},
     };
     return calls;
@@ -74,17 +118,44 @@ const std::vector<std::pair<const char *, std::function<int(Printer *)>>> &print
 const std::vector<std::pair<const char *, std::function<int(moze_io_port *)>>> &port_calls() {
     static const std::vector<std::pair<const char *, std::function<int(moze_io_port *)>>> calls = {
         {"set_uri", [](moze_io_port *p) { return moze_io_set_uri(p, "moze:/dev/bus/FILE/x"); }},
-        {"get_uri", [](moze_io_port *p) { char t[256]; int n = 0; return moze_io_get_uri(p, t, sizeof t, &n); }},
+        {"get_uri",
+         [](moze_io_port *p) {
+             char t[256];
+             int n = 0;
+             return moze_io_get_uri(p, t, sizeof t, &n);
+         }},
         {"open", [](moze_io_port *p) { return moze_io_open(p); }},
         {"close", [](moze_io_port *p) { return moze_io_close(p); }},
         {"kill", [](moze_io_port *p) { return moze_io_kill(p); }},
         {"flush", [](moze_io_port *p) { return moze_io_flush(p); }},
         {"set_timeout", [](moze_io_port *p) { return moze_io_set_timeout(p, moze_io_timeout{}); }},
-        {"get_timeout", [](moze_io_port *p) { moze_io_timeout t{}; return moze_io_get_timeout(p, &t); }},
-        {"write", [](moze_io_port *p) { int n = 0; return moze_io_write(p, kByte, 0, 1, &n); }},
-        {"read", [](moze_io_port *p) { unsigned char b[4]; int n = 0; return moze_io_read(p, b, 0, 4, &n); }},
-        {"readexist", [](moze_io_port *p) { unsigned char b[4]; int n = 0; return moze_io_readexist(p, b, 0, 4, &n); }},
-        {"control", [](moze_io_port *p) { int n = 0; return moze_io_control(p, 1, 0, nullptr, 0, nullptr, 0, &n); }},
+        {"get_timeout",
+         [](moze_io_port *p) {
+             moze_io_timeout t{};
+             return moze_io_get_timeout(p, &t);
+         }},
+        {"write",
+         [](moze_io_port *p) {
+             int n = 0;
+             return moze_io_write(p, kByte, 0, 1, &n);
+         }},
+        {"read",
+         [](moze_io_port *p) {
+             unsigned char b[4];
+             int n = 0;
+             return moze_io_read(p, b, 0, 4, &n);
+         }},
+        {"readexist",
+         [](moze_io_port *p) {
+             unsigned char b[4];
+             int n = 0;
+             return moze_io_readexist(p, b, 0, 4, &n);
+         }},
+        {"control",
+         [](moze_io_port *p) {
+             int n = 0;
+             return moze_io_control(p, 1, 0, nullptr, 0, nullptr, 0, &n);
+         }},
         {"destroy", [](moze_io_port *p) { return moze_io_port_destroy(p); }},
     };
     return calls;
@@ -107,8 +178,7 @@ TEST(Handles, PointersThatWereNeverHandlesGiveMinus6UnRead) {
     for (int i = 0; i < 8; ++i) {
         const std::uintptr_t address = low(random);
         expect_every_printer_call_refuses(reinterpret_cast<Printer *>(address), "address " + std::to_string(address));
-        expect_every_port_call_refuses(reinterpret_cast<moze_io_port *>(address),
-                                       "address " + std::to_string(address));
+        expect_every_port_call_refuses(reinterpret_cast<moze_io_port *>(address), "address " + std::to_string(address));
     }
     std::vector<std::uint32_t> look_alike(64);
     for (std::uint32_t &word : look_alike) word = static_cast<std::uint32_t>(random()) | 1u;

@@ -196,8 +196,8 @@ TEST(Kill, EndsEveryWaitingTransferAtOnce) {
             }
             EXPECT_EQ(out.result, 0);
             EXPECT_LT(out.ms_after_kill, moze::test::kKillBoundMs);
-            std::printf("[ killed   ] %s, %s: returned %lld ms after the kill, %d bytes\n", row.name,
-                        name_of(transfer), out.ms_after_kill, out.count);
+            std::printf("[ killed   ] %s, %s: returned %lld ms after the kill, %d bytes\n", row.name, name_of(transfer),
+                        out.ms_after_kill, out.count);
             // Killed for good: later transfers move nothing, through a close
             // and reopen too, and nothing more reaches the far end.
             const std::size_t before = far->received_now();

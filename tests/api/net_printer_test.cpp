@@ -162,17 +162,15 @@ TEST(NetPrinter, ACountedWriteTellsWhatWentOut) {
 
 struct QueryCase {
     const char *name;
-    bool status;          // status request, else serial number
-    int delay_ms, gap_ms; // how slowly the printer answers
+    bool status;           // status request, else serial number
+    int delay_ms, gap_ms;  // how slowly the printer answers
     int expected_rc;
 };
 
 TEST(NetPrinter, QueriesAnsweredFastAndSlowly) {
     const QueryCase cases[] = {
-        {"status at once", true, 0, 0, 0},
-        {"status after 300 ms", true, 300, 0, 0},
-        {"serial at once", false, 0, 0, 0},
-        {"serial byte by byte", false, 0, 5, 0},
+        {"status at once", true, 0, 0, 0},        {"status after 300 ms", true, 300, 0, 0},
+        {"serial at once", false, 0, 0, 0},       {"serial byte by byte", false, 0, 5, 0},
         {"serial too late", false, 600, 0, -332},
     };
     for (const QueryCase &c : cases) {

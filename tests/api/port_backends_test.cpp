@@ -17,16 +17,12 @@ const char *const kBuses[kBackends] = {"COM", "LPT", "USB", "NET", "FILE"};
 
 std::string uri_for(int backend) {
     switch (backend) {
-        case kSerial:
-            return "moze:/dev/bus/COM/COM1?baudrate=9600";
-        case kDevicePath:
-            return "moze:/dev/bus/LPT/LPT1";
-        case kUsb:
-            return "moze:/dev/bus/USB/DEVICE";
+        case kSerial: return "moze:/dev/bus/COM/COM1?baudrate=9600";
+        case kDevicePath: return "moze:/dev/bus/LPT/LPT1";
+        case kUsb: return "moze:/dev/bus/USB/DEVICE";
         case kNetwork:
             return "moze:/dev/bus/NET/DEVICE?ip=127.0.0.1+port=" + std::to_string(moze::test::closed_loopback_port());
-        default:
-            return "moze:/dev/bus/FILE/DEVICE?filename=never-opened.prn";
+        default: return "moze:/dev/bus/FILE/DEVICE?filename=never-opened.prn";
     }
 }
 

@@ -199,7 +199,11 @@ TYPED_TEST(FarEndPrinter, SerialNumber) {
         const char *text;
     };
     const Case cases[] = {
-        {"eight_chars", std::string("\x01" "MZ123456\0", 10), 0, "MZ123456"},
+        {"eight_chars",
+         std::string("\x01"
+                     "MZ123456\0",
+                     10),
+         0, "MZ123456"},
         {"only_zero", std::string(1, '\0'), 0, ""},
         {"no_zero", "#ABCDEF", -332, "ABCDEF"},
         {"silent", "", -332, ""},

@@ -34,7 +34,8 @@ const Case kRefused[] = {
     {"NET,999.1.1.1", MOZE_ERR_NET_ADDRESS, "ip (field 2) '999.1.1.1' refused, an address is an IPv4 address"},
     {"NET", MOZE_ERR_IO_SETTING, "ip (field 2) missing, a network setting is NET,ADDRESS[,PORT]"},
     {"FILE", MOZE_ERR_IO_SETTING, "file name (field 2) missing, a file setting is FILE,NAME"},
-    {"moze:/dev/bus/XX/d", MOZE_ERR_UNSUPPORTED, "bus 'XX' refused, a port URI's bus is COM, BSP, NET, USB, LPT or FILE"},
+    {"moze:/dev/bus/XX/d", MOZE_ERR_UNSUPPORTED,
+     "bus 'XX' refused, a port URI's bus is COM, BSP, NET, USB, LPT or FILE"},
     {"moze:/dev/bus/COM/COM1?baudrate=96", MOZE_ERR_BAUD_RATE, "baudrate '96' refused"},
     {"moze:/dev/bus/COM/COM1", MOZE_ERR_IO_SETTING, "no baudrate option, a serial port needs a baud rate"},
     {"moze:/dev/bus/NET/DEVICE?port=9100", MOZE_ERR_IO_SETTING, "no ip option, a network port needs an address"},
@@ -72,8 +73,10 @@ TEST(SettingReason, AcceptedSettingsSayWhatTheyOpen) {
         bool opens_here;
     } cases[] = {
         {"NET,10.0.0.5,6101", "address 10.0.0.5, port 6101", false},
-        {"NET,10.0.0.5,9100,extra", "address 10.0.0.5, port 9100; field 4 'extra' is not used, a network setting "
-                                    "reads fields 1 to 3", false},
+        {"NET,10.0.0.5,9100,extra",
+         "address 10.0.0.5, port 9100; field 4 'extra' is not used, a network setting "
+         "reads fields 1 to 3",
+         false},
         {"LPT,/dev/usb/lp0", "device path LPT; field 2 '/dev/usb/lp0' is not used, an LPT setting reads field 1 only",
          false},
         {"USB", "the USB printer the device search finds", false},

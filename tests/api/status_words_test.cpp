@@ -36,8 +36,7 @@ TEST(FormatStatus, EveryBitAndMixturesInBothLanguages) {
         // The order is the bits' order, whatever order they are set in.
         {MOZE_STATUS_PRINTING | MOZE_STATUS_OUT_OF_PAPER, "out of paper, printing", "缺纸、正在打印"},
         {0x81, "head open, other error", "打印头打开、其他错误"},
-        {0xFF,
-         "head open, paper jam, out of paper, out of ribbon, paused, printing, cover open, other error",
+        {0xFF, "head open, paper jam, out of paper, out of ribbon, paused, printing, cover open, other error",
          "打印头打开、卡纸、缺纸、缺碳带、暂停、正在打印、机盖打开、其他错误"},
     };
     for (const Case &c : cases) {

@@ -282,7 +282,8 @@ TEST_F(Cups, QueuesVerb) {
     // With no scheduler nobody can say a queue is unknown, whatever its name.
     const std::string by_queue = capture(std::string(cli) + " status --port 'queue:no such queue' 2>&1");
     setenv("CUPS_SERVER", server.c_str(), 1);
-    const std::string state = "no CUPS scheduler is running (connection refused): " + std::to_string(ECONNREFUSED) + ":";
+    const std::string state =
+        "no CUPS scheduler is running (connection refused): " + std::to_string(ECONNREFUSED) + ":";
     EXPECT_NE(refused.find("mozelabel queues: " + state), std::string::npos) << refused;
     EXPECT_NE(refused.find("exit 1"), std::string::npos) << refused;
     EXPECT_NE(by_queue.find("mozelabel status: port 'queue:no such queue': " + state), std::string::npos) << by_queue;
@@ -302,7 +303,8 @@ TEST_F(Cups, SendVerbByQueue) {
         std::fwrite(job.data(), 1, job.size(), out);
         std::fclose(out);
     }
-    const std::string sent = capture(std::string(cli) + " send --port queue:cli_send " + file + " 2>&1; echo \"exit $?\"");
+    const std::string sent =
+        capture(std::string(cli) + " send --port queue:cli_send " + file + " 2>&1; echo \"exit $?\"");
     EXPECT_NE(sent.find("exit 0"), std::string::npos) << sent;
     ASSERT_TRUE(far_end.wait_received(job.size(), 3000)) << sent;
     EXPECT_EQ(far_end.received(), job);

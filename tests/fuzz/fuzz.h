@@ -34,8 +34,7 @@ namespace moze_fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(condition) \
-    ((condition) ? static_cast<void>(0) : ::moze_fuzz::failed(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : ::moze_fuzz::failed(#condition, __FILE__, __LINE__))
 
 // A heap block of exactly n bytes (n may be 0).
 inline std::unique_ptr<unsigned char[]> exact_block(const void *data, std::size_t n) {

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const moze::os::PictureInfo info = picture->info();
     FUZZ_CHECK(info.width > 0 && info.height > 0);
     if (info.width > kMaxWidth || info.height > kMaxHeight) return 0;
-    const std::size_t row_size = info.one_bit ? (static_cast<std::size_t>(info.width) + 7) / 8
-                                              : static_cast<std::size_t>(info.width) * 3;
+    const std::size_t row_size =
+        info.one_bit ? (static_cast<std::size_t>(info.width) + 7) / 8 : static_cast<std::size_t>(info.width) * 3;
     std::unique_ptr<unsigned char[]> row(new unsigned char[row_size]);
     for (std::int32_t y = 0; y < info.height; ++y) {
         const int status = picture->read_row(row.get());

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // the input holds is only passed when it is refused before any pixel.
     const ModelEntry *model = setup.printer->context->model;
     const int bytes = pixel_size(format);
-    const bool in_limits = width >= 1 && width <= model->print_width && height >= 1 &&
-                           height <= model->max_picture_rows;
+    const bool in_limits =
+        width >= 1 && width <= model->print_width && height >= 1 && height <= model->max_picture_rows;
     const bool sound = bytes != 0 && stride >= 0 && static_cast<std::int64_t>(width) * bytes <= stride;
     if (in_limits && sound &&
         static_cast<std::int64_t>(stride) * (height - 1) + static_cast<std::int64_t>(width) * bytes >

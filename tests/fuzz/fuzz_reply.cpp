@@ -72,7 +72,8 @@ void serial_number(moze_fuzz::Reader &in, Printer *printer, moze::test::FakePort
     std::memset(text.get(), 'x', 32);
     const int rc = KVAD_GetSN(printer, text.get());
     FUZZ_CHECK(std::memchr(text.get(), '\0', 32) != nullptr);
-    FUZZ_CHECK(rc == 0 || rc == -332 || rc == -9 || std::find(std::begin(kCodes), std::end(kCodes), rc) != std::end(kCodes));
+    FUZZ_CHECK(rc == 0 || rc == -332 || rc == -9 ||
+               std::find(std::begin(kCodes), std::end(kCodes), rc) != std::end(kCodes));
 }
 
 }  // namespace
@@ -83,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto printer = moze::test::printer_on(port, "ML-310");
     FUZZ_CHECK(printer != nullptr);
     switch (in.byte() % 3) {
-    case 0: read_data_eof(in, printer.get(), port); break;
-    case 1: status(in, printer.get(), port); break;
-    default: serial_number(in, printer.get(), port); break;
+        case 0: read_data_eof(in, printer.get(), port); break;
+        case 1: status(in, printer.get(), port); break;
+        default: serial_number(in, printer.get(), port); break;
     }
     return 0;
 }

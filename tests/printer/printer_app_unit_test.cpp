@@ -115,7 +115,7 @@ TEST(FitPage, APageThatFitsIsLeftAlone) {
 
 TEST(FitPage, TooLargeIsRefusedUnlessScalingIsAsked) {
     const struct {
-        int width, height;  // page
+        int width, height;            // page
         int want_width, want_height;  // on a 400 x 240 label with scaling
     } cases[] = {
         {800, 240, 400, 120},  // twice as wide
@@ -174,8 +174,8 @@ TEST(RasterLines, EveryLayoutBecomesGrey) {
 }
 
 TEST(DeviceUri, SettingsRoundTrip) {
-    for (const std::string setting : {"NET,192.168.1.50,9100", "COM1,9600", "/dev/usb/lp0", "Label Queue 2",
-                                      "USB", "50%,x#y?z"}) {
+    for (const std::string setting :
+         {"NET,192.168.1.50,9100", "COM1,9600", "/dev/usb/lp0", "Label Queue 2", "USB", "50%,x#y?z"}) {
         const std::string uri = device_uri_for(setting);
         EXPECT_EQ(uri.rfind("mozelabel:", 0), 0u) << uri;
         EXPECT_EQ(uri.find(' '), std::string::npos) << uri;

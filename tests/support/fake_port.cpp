@@ -6,9 +6,7 @@
 namespace moze::test {
 namespace {
 
-FakePort *fake(moze_io_port *port) {
-    return reinterpret_cast<FakePort::Slot *>(port)->owner;
-}
+FakePort *fake(moze_io_port *port) { return reinterpret_cast<FakePort::Slot *>(port)->owner; }
 
 int MOZE_CALL fake_set_uri(moze_io_port *, const char *) { return -7; }
 int MOZE_CALL fake_get_uri(moze_io_port *, char *, int, int *) { return -7; }
@@ -89,8 +87,8 @@ FakePort::FakePort() {
     moze_io_port &port = slot.port;
     port.signature = 60;
     port.backend = nullptr;
-    port.operations = {fake_set_uri,     fake_get_uri, fake_open,  fake_close,     fake_kill,    fake_flush,
-                       fake_set_timeout, fake_get_timeout, fake_write, fake_read, fake_readexist, fake_control};
+    port.operations = {fake_set_uri,     fake_get_uri,     fake_open,  fake_close, fake_kill,      fake_flush,
+                       fake_set_timeout, fake_get_timeout, fake_write, fake_read,  fake_readexist, fake_control};
     port.type = 4;
 }
 

@@ -94,9 +94,9 @@ int fake_resolve(const char *host, char *address, int size) {
 
 FakeSpooler::FakeSpooler() : saved_(spooler_calls()) {
     g_fake = this;
-    spooler_calls() = SpoolerCalls{fake_open,     fake_read_info, fake_info_port, fake_close,
-                                   fake_list,     fake_allocate,  fake_release,   fake_list_usb,
-                                   {fake_com_rate, fake_resolve}};
+    spooler_calls() = SpoolerCalls{fake_open,    fake_read_info, fake_info_port,
+                                   fake_close,   fake_list,      fake_allocate,
+                                   fake_release, fake_list_usb,  {fake_com_rate, fake_resolve}};
 }
 
 FakeSpooler::~FakeSpooler() { g_fake = nullptr; }

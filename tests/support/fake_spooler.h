@@ -15,7 +15,7 @@ namespace moze::test {
 struct FakeQueue {
     std::string name;
     std::string port;
-    int read_error = 0;         // the read into the allocated block fails with this
+    int read_error = 0;             // the read into the allocated block fails with this
     bool size_query_fails = false;  // the size query reports nothing needed
 };
 
@@ -29,11 +29,11 @@ public:
     FakeSpooler &operator=(const FakeSpooler &) = delete;
 
     std::vector<FakeQueue> queues;
-    int unknown_error = 1801;        // opening a name not in queues
+    int unknown_error = 1801;  // opening a name not in queues
     bool allocation_fails = false;
     int listing_result = 0;
-    std::string listing;             // written by the listing, as moze_io_list_usb writes
-    int com_rate = 0;                // 0: the rate cannot be read
+    std::string listing;  // written by the listing, as moze_io_list_usb writes
+    int com_rate = 0;     // 0: the rate cannot be read
 
     // "open(NAME)", "size", "alloc", "read", "release", "close", "list_usb".
     std::vector<std::string> calls;

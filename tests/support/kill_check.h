@@ -63,7 +63,7 @@ inline std::string file_text(const std::string &path) {
 // Runs call on its own thread, kills the port once began() says the call is
 // under way, and times the return after the kill.
 inline KillOutcome kill_during(moze_io_port *port, const std::function<int(int *)> &call,
-                        const std::function<bool()> &began) {
+                               const std::function<bool()> &began) {
     KillOutcome out;
     std::atomic<bool> returned{false};
     Clock::time_point returned_at;
@@ -98,8 +98,7 @@ inline KillOutcome kill_write(moze_io_port *port, const KillFarEnd &far, int wri
     EXPECT_EQ(moze_io_set_timeout(port, t), 0);
     const std::vector<unsigned char> data(8u << 20, 0x5A);
     KillOutcome out = kill_detail::kill_during(
-        port,
-        [&](int *count) { return moze_io_write(port, data.data(), 0, static_cast<int>(data.size()), count); },
+        port, [&](int *count) { return moze_io_write(port, data.data(), 0, static_cast<int>(data.size()), count); },
         far.wait_first_bytes);
     if (out.count >= 0) {
         EXPECT_EQ(far.received_total(static_cast<std::size_t>(out.count)), static_cast<std::size_t>(out.count));

@@ -49,7 +49,8 @@ std::vector<unsigned char> reference_dither(const RgbPicture &picture) {
             }
             const float e = static_cast<float>(error);
             if (x < width - 1) a[i + 1] += static_cast<std::int32_t>(static_cast<double>(e) * 0.4375);
-            if (y < height - 1 && x >= 1) a[i + width - 1] += static_cast<std::int32_t>(static_cast<double>(e) * 0.1875);
+            if (y < height - 1 && x >= 1)
+                a[i + width - 1] += static_cast<std::int32_t>(static_cast<double>(e) * 0.1875);
             if (y < height - 1) a[i + width] += static_cast<std::int32_t>(static_cast<double>(e) * 0.3125);
             if (y < height - 1 && x < width - 1)
                 a[i + width + 1] += static_cast<std::int32_t>(static_cast<double>(e) * 0.0625);

@@ -137,9 +137,7 @@ bool SerialPair::make() {
     return true;
 }
 
-std::intptr_t SerialPair::open_near() const {
-    return ::open(device_.c_str(), O_RDWR | O_NOCTTY);
-}
+std::intptr_t SerialPair::open_near() const { return ::open(device_.c_str(), O_RDWR | O_NOCTTY); }
 
 void SerialPair::close_near(std::intptr_t handle) {
     if (handle != -1) ::close(static_cast<int>(handle));

@@ -14,8 +14,8 @@ TempDir::TempDir() {
     namespace fs = std::filesystem;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (;;) {
-        const fs::path candidate = fs::temp_directory_path() /
-                                   ("moze-" + std::to_string(stamp) + "-" + std::to_string(g_serial++));
+        const fs::path candidate =
+            fs::temp_directory_path() / ("moze-" + std::to_string(stamp) + "-" + std::to_string(g_serial++));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             root_ = candidate.string();

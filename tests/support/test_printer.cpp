@@ -138,14 +138,12 @@ int TestPrinter::connections() const {
 
 bool TestPrinter::wait_received(std::size_t count, int timeout_ms) const {
     std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(timeout_ms),
-                             [&] { return received_.size() >= count; });
+    return changed_.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] { return received_.size() >= count; });
 }
 
 bool TestPrinter::wait_connections(int count, int timeout_ms) const {
     std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(timeout_ms),
-                             [&] { return connections_ >= count; });
+    return changed_.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] { return connections_ >= count; });
 }
 
 void TestPrinter::clear_received() {

@@ -108,8 +108,8 @@ int closed_loopback_port();
 // Options read back from a socket of the library.
 struct SocketOptions {
     bool nodelay = false;
-    bool linger = true;      // an abortive or timed close
-    int send_buffer = 0;     // as the system reports it
+    bool linger = true;   // an abortive or timed close
+    int send_buffer = 0;  // as the system reports it
     int recv_timeout_ms = -1;
     int send_timeout_ms = -1;
 };

@@ -12,9 +12,9 @@
 namespace moze::test {
 
 struct ScriptedUsbDevice {
-    const char *hardware_id;  // null: the property cannot be read
-    const char *location;     // null: the property cannot be read
-    const char *service;      // null: the device has no service
+    const char *hardware_id;     // null: the property cannot be read
+    const char *location;        // null: the property cannot be read
+    const char *service;         // null: the device has no service
     const char *path = nullptr;  // null: "\\?\usb#scripted#N"
 };
 
@@ -24,8 +24,7 @@ moze::os::UsbDeviceRecord make_usb_record(const ScriptedUsbDevice &device, int i
 // as long as the object lives.
 class ScriptedUsb {
 public:
-    explicit ScriptedUsb(const std::vector<ScriptedUsbDevice> &devices, int enumerate_error = 0,
-                         int release_error = 0);
+    explicit ScriptedUsb(const std::vector<ScriptedUsbDevice> &devices, int enumerate_error = 0, int release_error = 0);
     ScriptedUsb(const ScriptedUsb &) = delete;
     ScriptedUsb &operator=(const ScriptedUsb &) = delete;
 

@@ -37,11 +37,11 @@ long long ms_since(Clock::time_point start) {
 // One emulated device behind its usbfs node.
 struct Device {
     std::mutex mutex;
-    std::string received;                  // bytes that came to the bulk OUT endpoint
-    std::string to_send;                   // bytes the bulk IN endpoint gives
-    bool stall_out = false;                // OUT URBs wait until discarded
-    std::size_t stall_after = SIZE_MAX;    // ... once this many bytes came
-    bool driver_bound = true;              // "usblp" holds the interface
+    std::string received;                // bytes that came to the bulk OUT endpoint
+    std::string to_send;                 // bytes the bulk IN endpoint gives
+    bool stall_out = false;              // OUT URBs wait until discarded
+    std::size_t stall_after = SIZE_MAX;  // ... once this many bytes came
+    bool driver_bound = true;            // "usblp" holds the interface
     int disconnects = 0, connects = 0, claims = 0, releases = 0;
     std::vector<UMockdevIoctlData *> waiting_in, waiting_out;
     std::deque<UMockdevIoctlData *> done;  // URBs ready to be reaped
@@ -121,9 +121,7 @@ gboolean handle_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer
             complete(client, 0, 0);
             return TRUE;
         case USBDEVFS_SETINTERFACE:
-        case USBDEVFS_CLEAR_HALT:
-            complete(client, 0, 0);
-            return TRUE;
+        case USBDEVFS_CLEAR_HALT: complete(client, 0, 0); return TRUE;
         case USBDEVFS_SUBMITURB: {
             UMockdevIoctlData *data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
             usbdevfs_urb *u = device->urb(data);
@@ -177,22 +175,63 @@ gboolean handle_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer
             g_object_unref(data);
             return TRUE;
         }
-        default:
-            complete(client, -1, ENOTTY);
-            return TRUE;
+        default: complete(client, -1, ENOTTY); return TRUE;
     }
 }
 
 // Device, configuration, interface and two bulk endpoint descriptors.
 std::string descriptors(unsigned vendor, unsigned product, unsigned char interface_class) {
     const unsigned char bytes[] = {
-        18, 1, 0x00, 0x02, 0, 0, 0, 64, static_cast<unsigned char>(vendor & 0xFF),
-        static_cast<unsigned char>(vendor >> 8), static_cast<unsigned char>(product & 0xFF),
-        static_cast<unsigned char>(product >> 8), 0x00, 0x01, 1, 2, 3, 1,
-        9, 2, 32, 0, 1, 1, 0, 0xC0, 50,
-        9, 4, 0, 0, 2, interface_class, 1, 2, 0,
-        7, 5, 0x01, 2, 64, 0, 0,
-        7, 5, 0x81, 2, 64, 0, 0,
+        18,
+        1,
+        0x00,
+        0x02,
+        0,
+        0,
+        0,
+        64,
+        static_cast<unsigned char>(vendor & 0xFF),
+        static_cast<unsigned char>(vendor >> 8),
+        static_cast<unsigned char>(product & 0xFF),
+        static_cast<unsigned char>(product >> 8),
+        0x00,
+        0x01,
+        1,
+        2,
+        3,
+        1,
+        9,
+        2,
+        32,
+        0,
+        1,
+        1,
+        0,
+        0xC0,
+        50,
+        9,
+        4,
+        0,
+        0,
+        2,
+        interface_class,
+        1,
+        2,
+        0,
+        7,
+        5,
+        0x01,
+        2,
+        64,
+        0,
+        0,
+        7,
+        5,
+        0x81,
+        2,
+        64,
+        0,
+        0,
     };
     return std::string(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
@@ -224,10 +263,9 @@ protected:
         std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
         std::snprintf(busnum, sizeof busnum, "%u\n", bus);
         std::snprintf(devnum, sizeof devnum, "%u\n", address);
-        gchar *path = umockdev_testbed_add_device(bed, "usb", name, parent, "busnum", busnum, "devnum", devnum,
-                                                  "speed", "480\n", "bConfigurationValue", "1\n", nullptr,
-                                                  "DEVTYPE", "usb_device", "DEVNAME", node, "BUSNUM", busprop,
-                                                  "DEVNUM", devprop, nullptr);
+        gchar *path = umockdev_testbed_add_device(
+            bed, "usb", name, parent, "busnum", busnum, "devnum", devnum, "speed", "480\n", "bConfigurationValue",
+            "1\n", nullptr, "DEVTYPE", "usb_device", "DEVNAME", node, "BUSNUM", busprop, "DEVNUM", devprop, nullptr);
         const std::string raw = descriptors(vendor, product, interface_class);
         umockdev_testbed_set_attribute_binary(bed, path, "descriptors",
                                               reinterpret_cast<guint8 *>(const_cast<char *>(raw.data())),
@@ -293,8 +331,9 @@ TEST_F(UsbTestbed, EnumerationGivesTheWindowsForms) {
     ASSERT_EQ(found.devices.size(), 4u);
     for (const Want &want : wants) {
         SCOPED_TRACE(want.id);
-        auto it = std::find_if(found.devices.begin(), found.devices.end(),
-                               [&](const moze::os::UsbDeviceRecord &r) { return std::strcmp(r.hardware_id, want.id) == 0; });
+        auto it = std::find_if(found.devices.begin(), found.devices.end(), [&](const moze::os::UsbDeviceRecord &r) {
+            return std::strcmp(r.hardware_id, want.id) == 0;
+        });
         ASSERT_NE(it, found.devices.end());
         EXPECT_STREQ(it->location, want.location);
         EXPECT_STREQ(it->path, want.path);

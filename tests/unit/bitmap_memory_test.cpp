@@ -54,10 +54,10 @@ Sent from_pixels(const test::RgbPicture &picture, int format, int padding) {
             const unsigned char *rgb = &picture.rgb[3 * (static_cast<std::size_t>(y) * picture.width + x)];
             unsigned char *at = &pixels[static_cast<std::size_t>(y) * stride + x * size];
             switch (format) {
-            case MOZE_PIXELS_GRAY8: at[0] = rgb[0]; break;
-            case MOZE_PIXELS_RGB24: std::copy(rgb, rgb + 3, at); break;
-            case MOZE_PIXELS_RGBA32: at[0] = rgb[0], at[1] = rgb[1], at[2] = rgb[2], at[3] = 255; break;
-            default: at[0] = rgb[2], at[1] = rgb[1], at[2] = rgb[0], at[3] = 255; break;
+                case MOZE_PIXELS_GRAY8: at[0] = rgb[0]; break;
+                case MOZE_PIXELS_RGB24: std::copy(rgb, rgb + 3, at); break;
+                case MOZE_PIXELS_RGBA32: at[0] = rgb[0], at[1] = rgb[1], at[2] = rgb[2], at[3] = 255; break;
+                default: at[0] = rgb[2], at[1] = rgb[1], at[2] = rgb[0], at[3] = 255; break;
             }
         }
     }
@@ -80,9 +80,8 @@ TEST(BitMapData, EachFixtureGivesWhatItsFileGives) {
         const std::vector<unsigned char> bytes = test::read_file(path);
         ASSERT_FALSE(bytes.empty());
         const Sent file = from_file(path);
-        const Sent memory = send([&](Printer *p) {
-            return KVAD_BitMapData(p, 7, 9, 0, bytes.data(), static_cast<int>(bytes.size()));
-        });
+        const Sent memory =
+            send([&](Printer *p) { return KVAD_BitMapData(p, 7, 9, 0, bytes.data(), static_cast<int>(bytes.size())); });
         EXPECT_EQ(memory.code, file.code);
         EXPECT_EQ(memory.wire, file.wire);
     }
@@ -140,7 +139,7 @@ TEST(BitMapPixels, RefusesPixelsItCannotReadSoundly) {
     } cases[] = {
         {4, 2, 12, MOZE_PIXELS_RGB24, nullptr, MOZE_ERR_PARAMETER},
         {4, 2, 12, 4, pixels.data(), MOZE_ERR_PARAMETER},
-        {4, 2, 11, MOZE_PIXELS_RGB24, pixels.data(), MOZE_ERR_PARAMETER},   // a row is 12 bytes
+        {4, 2, 11, MOZE_PIXELS_RGB24, pixels.data(), MOZE_ERR_PARAMETER},  // a row is 12 bytes
         {4, 2, 15, MOZE_PIXELS_RGBA32, pixels.data(), MOZE_ERR_PARAMETER},
         {4, 2, -12, MOZE_PIXELS_RGB24, pixels.data(), MOZE_ERR_PARAMETER},
         {0x40000001, 1, 4, MOZE_PIXELS_RGBA32, pixels.data(), MOZE_ERR_PARAMETER},  // width x 4 overflows an int
@@ -153,9 +152,8 @@ TEST(BitMapPixels, RefusesPixelsItCannotReadSoundly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " stride " + std::to_string(c.stride));
-        const Sent sent = send([&](Printer *p) {
-            return KVAD_BitMapPixels(p, 0, 0, 0, c.width, c.height, c.stride, c.format, c.pixels);
-        });
+        const Sent sent = send(
+            [&](Printer *p) { return KVAD_BitMapPixels(p, 0, 0, 0, c.width, c.height, c.stride, c.format, c.pixels); });
         EXPECT_EQ(sent.code, c.code);
         EXPECT_EQ(sent.wire.empty(), c.code != 0);
     }
@@ -164,10 +162,8 @@ TEST(BitMapPixels, RefusesPixelsItCannotReadSoundly) {
         const unsigned char *data;
         int size, code;
     } data_cases[] = {
-        {nullptr, 10, MOZE_ERR_PARAMETER},
-        {junk, 0, MOZE_ERR_PARAMETER},
-        {junk, -1, MOZE_ERR_PARAMETER},
-        {junk, static_cast<int>(sizeof junk), MOZE_ERR_IMAGE_LOAD},
+        {nullptr, 10, MOZE_ERR_PARAMETER}, {junk, 0, MOZE_ERR_PARAMETER},
+        {junk, -1, MOZE_ERR_PARAMETER},    {junk, static_cast<int>(sizeof junk), MOZE_ERR_IMAGE_LOAD},
         {junk, 1, MOZE_ERR_IMAGE_LOAD},
     };
     for (const DataCase &c : data_cases) {

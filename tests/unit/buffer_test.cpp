@@ -88,8 +88,8 @@ TEST_P(GrowCommandBufferTest, RoundsUpToSteps) {
 
 // Growth happens even with room to spare; 0 changes nothing.
 INSTANTIATE_TEST_SUITE_P(Steps, GrowCommandBufferTest,
-                         ::testing::Values(GrowCase{0, 256}, GrowCase{1, 384}, GrowCase{128, 384},
-                                           GrowCase{129, 512}, GrowCase{332, 640}, GrowCase{1052, 1408}));
+                         ::testing::Values(GrowCase{0, 256}, GrowCase{1, 384}, GrowCase{128, 384}, GrowCase{129, 512},
+                                           GrowCase{332, 640}, GrowCase{1052, 1408}));
 
 TEST(CommandBuffer, GrowthBeyondAnInt32FailsAndChangesNothing) {
     FakePort port;
@@ -206,7 +206,8 @@ TEST_P(SendCommandBufferTest, KeepsOnlyWhatDidNotGoOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, SendCommandBufferTest,
-                         ::testing::Values(SendCase{"ok", 0, 0, ""}, SendCase{"nothing_sent", -322, 0, "CLS\r\nHOME\r\n"},
+                         ::testing::Values(SendCase{"ok", 0, 0, ""},
+                                           SendCase{"nothing_sent", -322, 0, "CLS\r\nHOME\r\n"},
                                            SendCase{"prefix_sent", -322, 3, "\r\nHOME\r\n"},
                                            SendCase{"all_but_one", 121, 10, "\n"},
                                            SendCase{"overreported", -321, 99, ""}),

@@ -45,13 +45,13 @@ struct BudgetCase {
 
 TEST(Deadline, TransferBudgets) {
     const BudgetCase cases[] = {
-        {4096, 10, 2000, 42960},     // a full chunk with the device defaults
-        {10000, 10, 2000, 102000},   // a whole 10,000-byte write
+        {4096, 10, 2000, 42960},    // a full chunk with the device defaults
+        {10000, 10, 2000, 102000},  // a whole 10,000-byte write
         {1808, 10, 2000, 20080},
-        {4, 5, 2000, 2020},          // a 4-byte read
+        {4, 5, 2000, 2020},  // a 4-byte read
         {0, 10, 2000, 2000},
         {100, 0, 0, 0},
-        {-5, 10, 300, 300},          // negative parts count as 0
+        {-5, 10, 300, 300},  // negative parts count as 0
         {100, -10, 300, 300},
         {100, 10, -300, 1000},
         {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, moze::kLongestBudget},  // capped, no overflow
@@ -69,9 +69,9 @@ TEST(Deadline, SignedTransferBudgets) {
         int count, per_unit, constant, budget;
     } cases[] = {
         {4096, 10, 2000, 42960},
-        {1, -250, 100, -150},       // time already used up
+        {1, -250, 100, -150},  // time already used up
         {-5, 10, 300, 250},
-        {0, 0, 0, 0},               // no limit
+        {0, 0, 0, 0},  // no limit
         {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
         {0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF - 1},
     };

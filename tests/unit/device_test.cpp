@@ -134,11 +134,16 @@ TEST_F(Device, RefusesWhatWouldReachOutsideTheBuffer) {
         int count;
     };
     const Case cases[] = {
-        {"write negative count", 0, false, 0, -1},    {"write negative offset", 0, false, -1, 2},
-        {"write null buffer", 0, true, 0, 2},          {"read negative count", 1, false, 0, -4},
-        {"read negative offset", 1, false, -2, 2},     {"read null buffer", 1, true, 0, 1},
-        {"readexist offset past length", 2, false, 5, 4}, {"readexist negative length", 2, false, 0, -1},
-        {"readexist negative offset", 2, false, -1, 4}, {"readexist null buffer", 2, true, 0, 4},
+        {"write negative count", 0, false, 0, -1},
+        {"write negative offset", 0, false, -1, 2},
+        {"write null buffer", 0, true, 0, 2},
+        {"read negative count", 1, false, 0, -4},
+        {"read negative offset", 1, false, -2, 2},
+        {"read null buffer", 1, true, 0, 1},
+        {"readexist offset past length", 2, false, 5, 4},
+        {"readexist negative length", 2, false, 0, -1},
+        {"readexist negative offset", 2, false, -1, 4},
+        {"readexist null buffer", 2, true, 0, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

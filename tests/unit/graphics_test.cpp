@@ -129,8 +129,7 @@ TEST_F(Pictures, OneBitFixturesAreCopied) {
         ASSERT_EQ(port.writes.size(), 1u);
         EXPECT_EQ(port.writes[0], "BITMAP 0,0,5,23,0\r\n" + bytes_of(complement(raster))) << name;
         // 37 pixels: the three unused bits of each row's last byte go out as 1.
-        for (std::size_t row = 0; row < 23; ++row)
-            EXPECT_EQ(port.writes[0][19 + row * 5 + 4] & 0x07, 0x07);
+        for (std::size_t row = 0; row < 23; ++row) EXPECT_EQ(port.writes[0][19 + row * 5 + 4] & 0x07, 0x07);
     }
 }
 
@@ -161,8 +160,8 @@ TEST_P(Limits, Code) {
     EXPECT_EQ(port.writes.size(), writes);
     if (c.code == 0) {
         ASSERT_EQ(port.writes.size(), 1u);
-        const std::string header = "BITMAP 0,0," + std::to_string((c.width + 7) / 8) + "," +
-                                   std::to_string(c.height) + ",0\r\n";
+        const std::string header =
+            "BITMAP 0,0," + std::to_string((c.width + 7) / 8) + "," + std::to_string(c.height) + ",0\r\n";
         EXPECT_EQ(port.writes[0].size(), header.size() + static_cast<std::size_t>((c.width + 7) / 8) * c.height);
         EXPECT_EQ(port.writes[0].compare(0, header.size(), header), 0);
     } else {
@@ -171,19 +170,18 @@ TEST_P(Limits, Code) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Limits,
-    ::testing::Values(LimitCase{"print_width", "ML-310", false, 576, 3, 0},
-                      LimitCase{"print_width_plus_one", "ML-310", false, 577, 3, -25},
-                      LimitCase{"wide_model", "ML-2100", false, 1680, 2, 0},
-                      LimitCase{"wide_model_plus_one", "ML-2100", false, 1681, 2, -25},
-                      LimitCase{"no_record_576", "ML-2100", true, 576, 2, 0},
-                      LimitCase{"no_record_577", "ML-2100", true, 577, 2, -25},
-                      LimitCase{"rows_65535", "ML-310", false, 1, 65535, 0},
-                      LimitCase{"rows_65536", "ML-310", false, 1, 65536, -25},
-                      LimitCase{"model_5921_rows_900", "MM-300", false, 8, 900, 0},
-                      LimitCase{"model_5921_rows_901", "MM-300", false, 8, 901, -25}),
-    [](const ::testing::TestParamInfo<LimitCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Limits,
+                         ::testing::Values(LimitCase{"print_width", "ML-310", false, 576, 3, 0},
+                                           LimitCase{"print_width_plus_one", "ML-310", false, 577, 3, -25},
+                                           LimitCase{"wide_model", "ML-2100", false, 1680, 2, 0},
+                                           LimitCase{"wide_model_plus_one", "ML-2100", false, 1681, 2, -25},
+                                           LimitCase{"no_record_576", "ML-2100", true, 576, 2, 0},
+                                           LimitCase{"no_record_577", "ML-2100", true, 577, 2, -25},
+                                           LimitCase{"rows_65535", "ML-310", false, 1, 65535, 0},
+                                           LimitCase{"rows_65536", "ML-310", false, 1, 65536, -25},
+                                           LimitCase{"model_5921_rows_900", "MM-300", false, 8, 900, 0},
+                                           LimitCase{"model_5921_rows_901", "MM-300", false, 8, 901, -25}),
+                         [](const ::testing::TestParamInfo<LimitCase> &i) { return std::string(i.param.name); });
 
 struct FailureCase {
     const char *name;
@@ -215,21 +213,19 @@ constexpr int kNotFound = 2, kFolderNotFound = 3;
 constexpr int kNotFound = 2, kFolderNotFound = 2;
 #endif
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Failures,
-    ::testing::Values(FailureCase{"missing", test::fixture("nothing_here.png"), kNotFound},
-                      FailureCase{"missing_folder", test::fixture("nowhere/x.png"), kFolderNotFound},
-                      FailureCase{"not_a_picture", test::fixture("not_a_picture.bmp"), -21},
-                      FailureCase{"cut_after_header", test::fixture("cut.png"), -21}),
-    [](const ::testing::TestParamInfo<FailureCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, Failures,
+                         ::testing::Values(FailureCase{"missing", test::fixture("nothing_here.png"), kNotFound},
+                                           FailureCase{"missing_folder", test::fixture("nowhere/x.png"),
+                                                       kFolderNotFound},
+                                           FailureCase{"not_a_picture", test::fixture("not_a_picture.bmp"), -21},
+                                           FailureCase{"cut_after_header", test::fixture("cut.png"), -21}),
+                         [](const ::testing::TestParamInfo<FailureCase> &i) { return std::string(i.param.name); });
 
 #ifndef _WIN32
 // Files of a few hundred bytes whose headers declare huge pictures: refused
 // from the header (-25) when beyond the limits, and within them because the
 // file cannot hold the rows (-21), before any row is allocated.
-std::string hostile(const char *name) {
-    return test::fixture(std::string("../../fuzz/regressions/bitmap/") + name);
-}
+std::string hostile(const char *name) { return test::fixture(std::string("../../fuzz/regressions/bitmap/") + name); }
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, Failures,

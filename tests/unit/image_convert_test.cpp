@@ -50,8 +50,9 @@ TEST(Dither, LowAndHighColoursMatchTranscription) {
 
 TEST(Luminance, EveryGreyAndPrimaryMatchesDoubleArithmetic) {
     std::vector<unsigned char> rgb;
-    for (int v = 0; v < 256; ++v) rgb.insert(rgb.end(), {static_cast<unsigned char>(v), static_cast<unsigned char>(v),
-                                                          static_cast<unsigned char>(v)});
+    for (int v = 0; v < 256; ++v)
+        rgb.insert(rgb.end(),
+                   {static_cast<unsigned char>(v), static_cast<unsigned char>(v), static_cast<unsigned char>(v)});
     std::vector<std::int32_t> out(256);
     image::luminance_row(rgb.data(), 256, out.data());
     for (int v = 0; v < 256; ++v) {
@@ -81,14 +82,14 @@ TEST_P(SolidPictures, Raster) {
     EXPECT_EQ(test::reference_dither(p), c.raster);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SolidPictures,
-    ::testing::Values(SolidCase{"white_8x1", 8, 1, 255, {0x00}}, SolidCase{"black_8x1", 8, 1, 0, {0xFF}},
-                      SolidCase{"white_10x2", 10, 2, 255, {0, 0, 0, 0}},
-                      SolidCase{"black_10x2_pad_clear", 10, 2, 0, {0xFF, 0xC0, 0xFF, 0xC0}},
-                      SolidCase{"black_1x3", 1, 3, 0, {0x80, 0x80, 0x80}},
-                      SolidCase{"white_1x3", 1, 3, 255, {0, 0, 0}}),
-    [](const ::testing::TestParamInfo<SolidCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SolidPictures,
+                         ::testing::Values(SolidCase{"white_8x1", 8, 1, 255, {0x00}},
+                                           SolidCase{"black_8x1", 8, 1, 0, {0xFF}},
+                                           SolidCase{"white_10x2", 10, 2, 255, {0, 0, 0, 0}},
+                                           SolidCase{"black_10x2_pad_clear", 10, 2, 0, {0xFF, 0xC0, 0xFF, 0xC0}},
+                                           SolidCase{"black_1x3", 1, 3, 0, {0x80, 0x80, 0x80}},
+                                           SolidCase{"white_1x3", 1, 3, 255, {0, 0, 0}}),
+                         [](const ::testing::TestParamInfo<SolidCase> &i) { return std::string(i.param.name); });
 
 TEST(Dither, Grey128GoesBlackAndPassesItsShares) {
     std::vector<std::int32_t> row{128, 128, 128}, next{128, 128, 128};

@@ -209,15 +209,15 @@ TEST_P(Failures, Code) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Failures,
-    ::testing::Values(Failure{"missing_file", fixture("no_such_file.bmp"), 2, 2},
-                      Failure{"missing_folder", fixture("no_such_folder/x.bmp"), 2, 3},
-                      Failure{"folder", fixture(""), 21, 5},
-                      Failure{"not_a_picture", fixture("not_a_picture.bmp"), -21, -21},
-                      Failure{"cut_bmp", fixture("cut.bmp"), -21, -21}, Failure{"cut_png", fixture("cut.png"), -21, -21},
-                      Failure{"cut_jpg", fixture("cut.jpg"), -21, -21}),
-    [](const ::testing::TestParamInfo<Failure> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, Failures,
+                         ::testing::Values(Failure{"missing_file", fixture("no_such_file.bmp"), 2, 2},
+                                           Failure{"missing_folder", fixture("no_such_folder/x.bmp"), 2, 3},
+                                           Failure{"folder", fixture(""), 21, 5},
+                                           Failure{"not_a_picture", fixture("not_a_picture.bmp"), -21, -21},
+                                           Failure{"cut_bmp", fixture("cut.bmp"), -21, -21},
+                                           Failure{"cut_png", fixture("cut.png"), -21, -21},
+                                           Failure{"cut_jpg", fixture("cut.jpg"), -21, -21}),
+                         [](const ::testing::TestParamInfo<Failure> &i) { return std::string(i.param.name); });
 
 #ifndef _WIN32
 // Our own BMP reader: headers that cannot be right are refused, and no
@@ -289,8 +289,8 @@ TEST(BmpReader, RandomDamageNeverCrashes) {
             } else {
                 const int flips = 1 + static_cast<int>(gen() % 4);
                 for (int f = 0; f < flips; ++f) {
-                    const std::size_t at = round % 3 == 1 ? gen() % std::min<std::size_t>(bad.size(), 140)
-                                                          : gen() % bad.size();
+                    const std::size_t at =
+                        round % 3 == 1 ? gen() % std::min<std::size_t>(bad.size(), 140) : gen() % bad.size();
                     bad[at] = static_cast<unsigned char>(gen());
                 }
             }

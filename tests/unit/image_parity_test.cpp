@@ -25,13 +25,27 @@ struct Fixture {
 };
 
 const Fixture kFiles[] = {
-    {"colour24.bmp", true},       {"colour24_topdown.bmp", true}, {"colour32.bmp", true},
-    {"colour32_fields.bmp", true}, {"colour16.bmp", false},       {"colour16_565.bmp", true},
-    {"palette8.bmp", true},       {"palette4.bmp", true},         {"rle8.bmp", true},
-    {"rle4.bmp", true},           {"mono_black_white.bmp", true}, {"mono_white_black.bmp", true},
-    {"colour.png", true},         {"colour_interlaced.png", true}, {"grey.png", true},
-    {"palette.png", true},        {"transparent.png", true},      {"mono.png", true},
-    {"mono_palette.png", true},   {"colour.jpg", false},          {"grey.jpg", true},
+    {"colour24.bmp", true},
+    {"colour24_topdown.bmp", true},
+    {"colour32.bmp", true},
+    {"colour32_fields.bmp", true},
+    {"colour16.bmp", false},
+    {"colour16_565.bmp", true},
+    {"palette8.bmp", true},
+    {"palette4.bmp", true},
+    {"rle8.bmp", true},
+    {"rle4.bmp", true},
+    {"mono_black_white.bmp", true},
+    {"mono_white_black.bmp", true},
+    {"colour.png", true},
+    {"colour_interlaced.png", true},
+    {"grey.png", true},
+    {"palette.png", true},
+    {"transparent.png", true},
+    {"mono.png", true},
+    {"mono_palette.png", true},
+    {"colour.jpg", false},
+    {"grey.jpg", true},
 };
 
 #ifdef _WIN32

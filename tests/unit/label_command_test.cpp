@@ -201,10 +201,10 @@ TEST(CommandBytes, TextExampleIsThirtyBytesWithCrLf) {
 }
 
 TEST(CommandBytes, EveryBarcodeTypeName) {
-    const char *names[] = {"128",    "128M",   "EAN128", "25",     "25C",     "39",    "39C",   "39S",
-                           "93",     "EAN13",  "EAN13+2", "EAN13+5", "EAN8",  "EAN8+2", "EAN8+5", "CODA",
-                           "POST",   "UPCA",   "UPCA+2", "UPCA+5", "UPCE",    "UPCE+2", "UPCE+5", "CPOST",
-                           "MSI",    "MSIC",   "PLESSEY", "ITF14", "EAN14",   "11"};
+    const char *names[] = {"128",  "128M",  "EAN128",  "25",      "25C",   "39",     "39C",    "39S",
+                           "93",   "EAN13", "EAN13+2", "EAN13+5", "EAN8",  "EAN8+2", "EAN8+5", "CODA",
+                           "POST", "UPCA",  "UPCA+2",  "UPCA+5",  "UPCE",  "UPCE+2", "UPCE+5", "CPOST",
+                           "MSI",  "MSIC",  "PLESSEY", "ITF14",   "EAN14", "11"};
     FakePort port;
     auto printer = printer_on(port, "ML-200");
     for (int type = 0; type < 30; ++type) {
@@ -500,8 +500,8 @@ TEST(RoomSteps, ALineThatStillDoesNotFitGetsTheRoomItNeeds) {
     auto printer = printer_on(port, "ML-310");
     const std::string waiting(216, 'z');
     ASSERT_EQ(moze::append_bytes(printer->context, waiting.data(), waiting.size()), 0);
-    EXPECT_EQ(KVAD_Block(printer.get(), INT_MIN, INT_MIN, INT_MIN, INT_MIN, 1, 0, INT_MIN, INT_MIN, INT_MIN,
-                         INT_MIN, "abcdefgh"),
+    EXPECT_EQ(KVAD_Block(printer.get(), INT_MIN, INT_MIN, INT_MIN, INT_MIN, 1, 0, INT_MIN, INT_MIN, INT_MIN, INT_MIN,
+                         "abcdefgh"),
               0);
     ASSERT_EQ(port.writes.size(), 1u);
     EXPECT_EQ(port.writes[0], waiting +

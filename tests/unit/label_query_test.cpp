@@ -45,15 +45,16 @@ TEST_P(PrinterStatus, SendsTheRequestAndReadsOneByte) {
     EXPECT_EQ(port.read_counts[0], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, PrinterStatus,
-    ::testing::Values(StatusCase{"byte_04", "\x04", 0, 0, 4}, StatusCase{"byte_00", std::string(1, '\0'), 0, 0, 0},
-                      StatusCase{"byte_80_is_positive", "\x80", 0, 0, 128},
-                      StatusCase{"byte_ff", "\xff", 0, 0, 255}, StatusCase{"only_first_byte", "\x12\x34", 0, 0, 0x12},
-                      StatusCase{"no_byte_success_is_timeout", "", 0, -332, 255},
-                      StatusCase{"no_byte_read_failed", "", -331, -331, 255},
-                      StatusCase{"byte_and_failure", "\x07", 121, 121, 7}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, PrinterStatus,
+                         ::testing::Values(StatusCase{"byte_04", "\x04", 0, 0, 4},
+                                           StatusCase{"byte_00", std::string(1, '\0'), 0, 0, 0},
+                                           StatusCase{"byte_80_is_positive", "\x80", 0, 0, 128},
+                                           StatusCase{"byte_ff", "\xff", 0, 0, 255},
+                                           StatusCase{"only_first_byte", "\x12\x34", 0, 0, 0x12},
+                                           StatusCase{"no_byte_success_is_timeout", "", 0, -332, 255},
+                                           StatusCase{"no_byte_read_failed", "", -331, -331, 255},
+                                           StatusCase{"byte_and_failure", "\x07", 121, 121, 7}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PrinterStatusFrame, FailedRequestLeavesStatusAndKeepsTheRequest) {
     FakePort port;
@@ -96,12 +97,15 @@ const std::string kZero(1, '\0');
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, SerialNumber,
-    ::testing::Values(SerialCase{"eight_chars", {"\x01" "AB123456" + kZero}, 0, "AB123456"},
+    ::testing::Values(SerialCase{"eight_chars",
+                                 {"\x01"
+                                  "AB123456" +
+                                  kZero},
+                                 0,
+                                 "AB123456"},
                       SerialCase{"split_over_polls", {"S", "N0", "", "01" + kZero + "junk"}, 0, "N001"},
-                      SerialCase{"only_zero", {kZero}, 0, ""},
-                      SerialCase{"silent", {}, -332, ""},
-                      SerialCase{"one_byte_then_silent", {"X"}, -332, ""},
-                      SerialCase{"no_end", {"XABC"}, -332, "ABC"},
+                      SerialCase{"only_zero", {kZero}, 0, ""}, SerialCase{"silent", {}, -332, ""},
+                      SerialCase{"one_byte_then_silent", {"X"}, -332, ""}, SerialCase{"no_end", {"XABC"}, -332, "ABC"},
                       SerialCase{"longer_than_32", {std::string(40, 'k')}, -332, std::string(31, 'k')}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -120,7 +124,9 @@ TEST(SerialNumberTiming, SilencePollsElevenTimesTwentyMillisecondsApart) {
 
 TEST(SerialNumberTiming, AFailingReadStopsAtOnce) {
     FakePort port;
-    port.readexist_chunks = {"\x01" "AB"};
+    port.readexist_chunks = {
+        "\x01"
+        "AB"};
     port.readexist_results = {0, -331};
     auto printer = printer_on(port, "ML-310");
     char text[32];

@@ -49,7 +49,8 @@ TEST(ModelTable, ProductRowsAreWellFormed) {
         EXPECT_GT(std::strlen(row.model_name), 0u);
         EXPECT_EQ(std::string(row.full_name), std::string(row.brand) + " " + row.model_name);
         bool kind_ok = false;
-        for (const char *kind : kinds) kind_ok |= std::string(row.description) == std::string(row.full_name) + " " + kind;
+        for (const char *kind : kinds)
+            kind_ok |= std::string(row.description) == std::string(row.full_name) + " " + kind;
         EXPECT_TRUE(kind_ok) << row.description;
         // A family's rows stand together, so its first row comes first.
         if (row.model_id != previous_id) {
@@ -90,9 +91,9 @@ struct NameCase {
 };
 
 TEST(FindModelByName, MatchesWholeNamesWithCase) {
-    const NameCase cases[] = {{"ML-310", true},  {"ml-310", false}, {"ML-31", false}, {"ML-3100", false},
+    const NameCase cases[] = {{"ML-310", true},   {"ml-310", false}, {"ML-31", false},  {"ML-3100", false},
                               {"ML-310 ", false}, {"", false},       {"unknown", true}, {"Unknown", false},
-                              {"MR-80L", true},  {"MM-300", true},  {nullptr, false}};
+                              {"MR-80L", true},   {"MM-300", true},  {nullptr, false}};
     for (const NameCase &c : cases) {
         const ModelEntry *row = moze::FindModelByName(c.name);
         EXPECT_EQ(row != nullptr, c.found) << (c.name ? c.name : "(null)");
@@ -110,9 +111,9 @@ struct ApplyCase {
 
 TEST(ApplyModel, TakesTheFamilysFirstRow) {
     const ApplyCase cases[] = {
-        {"ML-310", "ML-310", (0x1103u << 16) | 0x02u},   {"ML-200E", "ML-200", (0x1101u << 16) | 0x02u},
-        {"MR-80L", "MLR-80", (0x2203u << 16) | 0x03u},   {"MR-58", "MR-58", (0x2201u << 16) | 0x01u},
-        {"MM-300W", "MM-300", (5921u << 16) | 0x03u},    {"ML-2100", "ML-2100", (0x1106u << 16) | 0x02u},
+        {"ML-310", "ML-310", (0x1103u << 16) | 0x02u}, {"ML-200E", "ML-200", (0x1101u << 16) | 0x02u},
+        {"MR-80L", "MLR-80", (0x2203u << 16) | 0x03u}, {"MR-58", "MR-58", (0x2201u << 16) | 0x01u},
+        {"MM-300W", "MM-300", (5921u << 16) | 0x03u},  {"ML-2100", "ML-2100", (0x1106u << 16) | 0x02u},
         {"unknown", "unknown", 0xFFFFFFFFu},
     };
     for (const ApplyCase &c : cases) {

@@ -27,10 +27,9 @@ TEST(NetPortValue, DecimalFrom1To65535Only) {
         int value;
     };
     const Case cases[] = {
-        {"1", 1},      {"9100", 9100}, {"65535", 65535}, {"0", -1},     {"65536", -1}, {"99999", -1},
-        {"100000", -1}, {"-5", -1},    {"+5", -1},       {"abc", -1},   {"", -1},      {"12ab", -1},
-        {" 42", -1},   {"42 ", -1},    {"0x238C", -1},   {"010", -1},   {"4294967297", -1},
-        {nullptr, -1},
+        {"1", 1},       {"9100", 9100}, {"65535", 65535}, {"0", -1},   {"65536", -1},      {"99999", -1},
+        {"100000", -1}, {"-5", -1},     {"+5", -1},       {"abc", -1}, {"", -1},           {"12ab", -1},
+        {" 42", -1},    {"42 ", -1},    {"0x238C", -1},   {"010", -1}, {"4294967297", -1}, {nullptr, -1},
     };
     for (const Case &c : cases) EXPECT_EQ(net_port_value(c.text), c.value) << (c.text ? c.text : "(null)");
 }
@@ -84,8 +83,8 @@ TEST(NetAddressKind, LiteralsNamesAndNeither) {
             EXPECT_EQ(literal, c.literal);
         }
     }
-    const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') +
-                                "." + std::string(61, 'd');
+    const std::string longest =
+        std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(61, 'd');
     EXPECT_EQ(net_address_kind(longest.c_str(), nullptr), N);
     EXPECT_EQ(net_address_kind((longest + "d").c_str(), nullptr), X);
 }

@@ -96,10 +96,9 @@ TEST(NetSetUri, PortOptionIsADecimalPortOrRefused) {
         int port;
     };
     const Case cases[] = {
-        {"9100", 0, 9100},   {"1", 0, 1},         {"65535", 0, 65535}, {nullptr, 0, 9100},
-        {"0", -301, 0},      {"65536", -301, 0},  {"99999", -301, 0},  {"-5", -301, 0},
-        {"abc", -301, 0},    {"0x238C", -301, 0}, {"010", -301, 0},    {"12ab", -301, 0},
-        {" 42", -301, 0},    {"70000", -301, 0},
+        {"9100", 0, 9100},  {"1", 0, 1},        {"65535", 0, 65535}, {nullptr, 0, 9100}, {"0", -301, 0},
+        {"65536", -301, 0}, {"99999", -301, 0}, {"-5", -301, 0},     {"abc", -301, 0},   {"0x238C", -301, 0},
+        {"010", -301, 0},   {"12ab", -301, 0},  {" 42", -301, 0},    {"70000", -301, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option ? c.option : "(none)");
@@ -117,9 +116,9 @@ TEST(NetSetUri, AddressIsALiteralOrAHostName) {
         int result;
     };
     const Case cases[] = {
-        {"192.168.1.100", 0}, {"localhost", 0},   {"printer-3.example.org", 0}, {"999.1.1.1", -353},
-        {"10.0.0", -353},     {"010.0.0.1", -353}, {"", -353},                  {"a b", -353},
-        {"a..b", -353},
+        {"192.168.1.100", 0}, {"localhost", 0}, {"printer-3.example.org", 0},
+        {"999.1.1.1", -353},  {"10.0.0", -353}, {"010.0.0.1", -353},
+        {"", -353},           {"a b", -353},    {"a..b", -353},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ip);
@@ -372,8 +371,8 @@ TEST(NetWrite, ReconnectsAfterIdleCloseAndSendsEverythingOnce) {
     // The bytes from the offset on go out over the new connection.
     const std::string label = pattern(10000);
     const std::string framed = "xx" + label;
-    EXPECT_EQ(0, port.record()->write(port.record()->state, reinterpret_cast<const unsigned char *>(framed.data()),
-                                      2, static_cast<int>(label.size()), &written));
+    EXPECT_EQ(0, port.record()->write(port.record()->state, reinterpret_cast<const unsigned char *>(framed.data()), 2,
+                                      static_cast<int>(label.size()), &written));
     EXPECT_EQ(static_cast<int>(label.size()), written);
     ASSERT_TRUE(printer.wait_received(7 + label.size(), 3000));
     EXPECT_EQ("first\r\n" + label, printer.received());
@@ -561,8 +560,8 @@ TEST(NetWrite, ZeroBudgetWaitsWithoutLimit) {
 struct ReadCase {
     const char *name;
     moze_io_timeout timeouts;
-    std::string answer;   // sent at once
-    std::string later;    // sent after later_ms
+    std::string answer;  // sent at once
+    std::string later;   // sent after later_ms
     int later_ms;
     int count;
     int expected_rc;
@@ -573,12 +572,28 @@ struct ReadCase {
 TEST(NetRead, TotalAndIntervalLimits) {
     const ReadCase cases[] = {
         {"nothing within the total limit", {50, 0, 200, 0, 500, 500}, "", "", 0, 100, -332, 0, 180, 1500},
-        {"partial answer ends after the interval", {50, 0, 2000, 0, 500, 500}, "0123456789", "", 0, 100, -332, 10,
-         0, 1000},
+        {"partial answer ends after the interval",
+         {50, 0, 2000, 0, 500, 500},
+         "0123456789",
+         "",
+         0,
+         100,
+         -332,
+         10,
+         0,
+         1000},
         {"complete answer", {50, 0, 2000, 0, 500, 500}, "0123456789", "", 0, 10, 0, 10, 0, 1000},
         {"multiplier adds to the total limit", {50, 3, 0, 0, 500, 500}, "", "", 0, 100, -332, 0, 280, 1500},
-        {"interval longer than the total limit", {800, 0, 100, 0, 500, 500}, "01234", "56789", 250, 100, -332, 10,
-         200, 700},
+        {"interval longer than the total limit",
+         {800, 0, 100, 0, 500, 500},
+         "01234",
+         "56789",
+         250,
+         100,
+         -332,
+         10,
+         200,
+         700},
     };
     for (const ReadCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,10 +17,10 @@
 
 namespace {
 
+using moze::os::CommTimeouts;
 using moze::os::SerialFormat;
 using moze::os::SerialHandle;
 using moze::os::SerialState;
-using moze::os::CommTimeouts;
 using moze::test::SerialPair;
 
 using Clock = std::chrono::steady_clock;
@@ -43,9 +43,15 @@ TEST(SerialDevicePath, Table) {
     };
 #else
     const PathCase cases[] = {
-        {"COM1", "/dev/ttyS0"},       {"COM12", "/dev/ttyS11"},           {"com3", "/dev/ttyS2"},
-        {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"/dev/rfcomm0", "/dev/rfcomm0"}, {"ttyACM0", "/dev/ttyACM0"},
-        {"COM0", "/dev/COM0"},        {"COM1x", "/dev/COM1x"},            {"COM", "/dev/COM"},
+        {"COM1", "/dev/ttyS0"},
+        {"COM12", "/dev/ttyS11"},
+        {"com3", "/dev/ttyS2"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/rfcomm0", "/dev/rfcomm0"},
+        {"ttyACM0", "/dev/ttyACM0"},
+        {"COM0", "/dev/COM0"},
+        {"COM1x", "/dev/COM1x"},
+        {"COM", "/dev/COM"},
     };
 #endif
     for (const PathCase &c : cases) {

@@ -20,8 +20,8 @@ TEST(PrinterCreator, Results) {
         const char *model;
         int code;
     };
-    const Case cases[] = {{"ML-310", 0}, {"unknown", 0}, {"MR-58", 0}, {"ML-200E", 0}, {"ml-310", -8},
-                          {"", -8},       {"nope", -8},   {nullptr, -1}};
+    const Case cases[] = {{"ML-310", 0},  {"unknown", 0}, {"MR-58", 0}, {"ML-200E", 0},
+                          {"ml-310", -8}, {"", -8},       {"nope", -8}, {nullptr, -1}};
     for (const Case &c : cases) {
         Printer *handle = reinterpret_cast<Printer *>(&handle);
         EXPECT_EQ(PrinterCreator(&handle, c.model), c.code) << (c.model ? c.model : "(null)");
@@ -167,16 +167,32 @@ TEST_P(ReadUntilTerminatorTest, StoresTheFramedReply) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, ReadUntilTerminatorTest,
     ::testing::Values(FrameCase{"start_and_end", {"\x41\x02\x31\x32\x03\x34"}, 0, 16, 0x02, 0x03, 0, "\x31\x32\x03"},
-                      FrameCase{"no_start_byte", {"AB\x03" "C"}, 0, 16, 0, 0x03, 0, "AB\x03"},
-                      FrameCase{"start_in_a_later_chunk", {"xx", "y\x02" "a", "b\x03"}, 0, 16, 0x02, 0x03, 0,
+                      FrameCase{"no_start_byte",
+                                {"AB\x03"
+                                 "C"},
+                                0,
+                                16,
+                                0,
+                                0x03,
+                                0,
+                                "AB\x03"},
+                      FrameCase{"start_in_a_later_chunk",
+                                {"xx",
+                                 "y\x02"
+                                 "a",
+                                 "b\x03"},
+                                0,
+                                16,
+                                0x02,
+                                0x03,
+                                0,
                                 "ab\x03"},
                       FrameCase{"offset_4_size_10", {"0123456789\x03"}, 4, 10, 0, 0x03, -332, "012345"},
                       FrameCase{"offset_fits", {"012\x03"}, 4, 10, 0, 0x03, 0, "012\x03"},
                       FrameCase{"end_never_comes", {"abc"}, 0, 16, 0, 0x03, -332, "abc"},
                       FrameCase{"start_never_comes", {"abc\x03"}, 0, 16, 0x02, 0x03, -332, ""},
                       FrameCase{"offset_equals_size", {"abc"}, 8, 8, 0, 0x03, -332, ""},
-                      FrameCase{"end_byte_zero", {std::string("SN\0tail", 7)}, 0, 16, 0, 0, 0,
-                                std::string("SN\0", 3)}),
+                      FrameCase{"end_byte_zero", {std::string("SN\0tail", 7)}, 0, 16, 0, 0, 0, std::string("SN\0", 3)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReadUntilTerminator, RefusesBadArgumentsWithoutReading) {

@@ -36,10 +36,10 @@ struct RateCase {
 
 TEST(SerialRates, OnlyTheListedTextsAreAccepted) {
     const RateCase cases[] = {
-        {"1200", 1200},   {"2400", 2400},   {"4800", 4800},     {"9600", 9600},   {"19200", 19200},
-        {"38400", 38400}, {"57600", 57600}, {"115200", 115200}, {"09600", 0},     {"230400", 0},
-        {"9600 ", 0},     {" 9600", 0},     {"+9600", 0},       {"-1200", 0},     {"", 0},
-        {"96000", 0},     {"960", 0},       {"300", 0},         {"115200x", 0},   {"0x2580", 0},
+        {"1200", 1200},   {"2400", 2400},   {"4800", 4800},     {"9600", 9600}, {"19200", 19200},
+        {"38400", 38400}, {"57600", 57600}, {"115200", 115200}, {"09600", 0},   {"230400", 0},
+        {"9600 ", 0},     {" 9600", 0},     {"+9600", 0},       {"-1200", 0},   {"", 0},
+        {"96000", 0},     {"960", 0},       {"300", 0},         {"115200x", 0}, {"0x2580", 0},
     };
     for (const RateCase &c : cases) EXPECT_EQ(moze::serial_rate_from_text(c.text), c.rate) << '"' << c.text << '"';
     EXPECT_EQ(moze::serial_rate_from_text(nullptr), 0);
@@ -59,8 +59,8 @@ TEST(SerialWriteConstant, FromChunkAndRate) {
         {4096, 9600, 2000},   // 3 -> 1800, raised to the floor
         {4096, 19200, 2000},
         {4096, 115200, 2000},
-        {100, 1200, 2000},       // 0 whole seconds
-        {1000, 1200, 3600},      // 8000 / 1200 = 6
+        {100, 1200, 2000},              // 0 whole seconds
+        {1000, 1200, 3600},             // 8000 / 1200 = 6
         {268435456, 1200, 1073741400},  // 2^31 bits: only unsigned arithmetic gets here
         {536870912, 1200, 2000},        // 2^32 bits wrap to 0
     };
@@ -258,8 +258,12 @@ TEST_F(SerialOnLine, LineFormatOnTheSlave) {
 TEST_F(SerialOnLine, StateTheLineRefusesGives313) {
     use(9600);
     ASSERT_EQ(backend_->open(serial()), 0);
-    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, &serial()->device.serial_keep, 12345, serial()->device.timeouts, 4096), -313);
-    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, &serial()->device.serial_keep, 9600, serial()->device.timeouts, 4096), 0);
+    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, &serial()->device.serial_keep, 12345,
+                                serial()->device.timeouts, 4096),
+              -313);
+    EXPECT_EQ(moze::SetupSerial(serial()->device.handle, &serial()->device.serial_keep, 9600, serial()->device.timeouts,
+                                4096),
+              0);
 }
 #endif
 

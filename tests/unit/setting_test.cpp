@@ -34,8 +34,7 @@ TEST(SettingToUri, Table) {
         {"net", -301, nullptr},
         {"USB", 0, "moze:/dev/bus/USB/DEVICE"},
         {"USB,USB001", 0, "moze:/dev/bus/USB/DEVICE?portnum=USB001"},
-        {"usb,port_#0001.hub_#0002,usb001", 0,
-         "moze:/dev/bus/USB/DEVICE?location=PORT_#0001.HUB_#0002+portnum=USB001"},
+        {"usb,port_#0001.hub_#0002,usb001", 0, "moze:/dev/bus/USB/DEVICE?location=PORT_#0001.HUB_#0002+portnum=USB001"},
         {"USB,usb001,usb002", 0, "moze:/dev/bus/USB/DEVICE?portnum=USB002"},
         {"USB,thing,usb001", 0, "moze:/dev/bus/USB/THING?portnum=USB001"},
         {"USB,a,b,c,usb009", 0, "moze:/dev/bus/USB/C"},
@@ -63,10 +62,10 @@ TEST(SettingToUri, Table) {
 
 // A network port field that is there must be a port; the field is named.
 TEST(SettingToUri, NetworkPortFieldMustBeAPort) {
-    for (const char *setting : {"NET,10.0.0.5,0", "NET,10.0.0.5,65536", "NET,10.0.0.5,99999", "NET,10.0.0.5,-5",
-                                "NET,10.0.0.5,abc", "NET,10.0.0.5,", "NET,10.0.0.5, ", "NET,10.0.0.5 , ",
-                                "NET,10.0.0.5,,7", "NET,10.0.0.5,0x238C", "NET,10.0.0.5,010",
-                                "NET,10.0.0.5,9100xyz", "NET,10.0.0.5,+9100"}) {
+    for (const char *setting :
+         {"NET,10.0.0.5,0", "NET,10.0.0.5,65536", "NET,10.0.0.5,99999", "NET,10.0.0.5,-5", "NET,10.0.0.5,abc",
+          "NET,10.0.0.5,", "NET,10.0.0.5, ", "NET,10.0.0.5 , ", "NET,10.0.0.5,,7", "NET,10.0.0.5,0x238C",
+          "NET,10.0.0.5,010", "NET,10.0.0.5,9100xyz", "NET,10.0.0.5,+9100"}) {
         std::vector<char> copy(setting, setting + std::strlen(setting) + 1);
         char buffer[256] = {};
         int field = -1;
@@ -118,8 +117,7 @@ TEST(SplitFields, Table) {
         std::vector<char> text(c.text, c.text + std::strlen(c.text) + 1);
         char *fields[10] = {};
         int count = -1, consumed = -1;
-        ASSERT_EQ(moze::split_fields(text.data(), ',', c.flags, fields, c.max, &count, &consumed), c.result)
-            << c.text;
+        ASSERT_EQ(moze::split_fields(text.data(), ',', c.flags, fields, c.max, &count, &consumed), c.result) << c.text;
         if (c.result == -1) continue;
         ASSERT_EQ(count, static_cast<int>(c.fields.size())) << c.text;
         for (int i = 0; i < count; ++i) EXPECT_EQ(fields[i], c.fields[static_cast<std::size_t>(i)]) << c.text;

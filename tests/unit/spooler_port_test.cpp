@@ -102,8 +102,7 @@ TEST(PortToSetting, Table) {
         {"usb://Maker/Model?serial=123", two, 0, "USB,PORT_#0002.HUB_#0001"},
         {"usb://Maker/Model", "", 0, "USB"},
         {"serial:/dev/ttyS0?baud=115200", "", 0, "moze:/dev/bus/COM//dev/ttyS0?baudrate=115200"},
-        {"serial:/dev/ttyUSB0?baud=19200+bits=8+parity=none", "", 0,
-         "moze:/dev/bus/COM//dev/ttyUSB0?baudrate=19200"},
+        {"serial:/dev/ttyUSB0?baud=19200+bits=8+parity=none", "", 0, "moze:/dev/bus/COM//dev/ttyUSB0?baudrate=19200"},
         {"serial:/dev/ttyUSB1?bits=8&baud=4800", "", 0, "moze:/dev/bus/COM//dev/ttyUSB1?baudrate=4800"},
         {"serial:/dev/ttyS1", "", 0, "moze:/dev/bus/COM//dev/ttyS1?baudrate=9600"},
         {"serial:/dev/ttyS1?baud=fast", "", -301, ""},
@@ -134,11 +133,7 @@ TEST(PortToSetting, RoomForTheSetting) {
     };
     const RoomCase cases[] = {
         {"COM3:", 11, 0},  // "COM3,19200" and its NUL
-        {"COM3:", 10, -2},
-        {"LPT1:", 5, 0},
-        {"LPT1:", 4, -2},
-        {"NET,10.0.0.7", 13, 0},
-        {"NET,10.0.0.7", 12, -2},
+        {"COM3:", 10, -2}, {"LPT1:", 5, 0}, {"LPT1:", 4, -2}, {"NET,10.0.0.7", 13, 0}, {"NET,10.0.0.7", 12, -2},
     };
     for (const RoomCase &c : cases) {
         char setting[32];
@@ -154,9 +149,8 @@ TEST(PortToSetting, RoomForTheSetting) {
 // The mapped settings are ones the port object takes.
 TEST(PortToSetting, SystemLookups) {
     char setting[300];
-    ASSERT_EQ(moze::port_to_setting("socket://localhost:9105", "", moze::system_port_lookups(), setting,
-                                    sizeof setting),
-              0);
+    ASSERT_EQ(
+        moze::port_to_setting("socket://localhost:9105", "", moze::system_port_lookups(), setting, sizeof setting), 0);
     EXPECT_STREQ(setting, "NET,127.0.0.1,9105");
     EXPECT_EQ(moze::port_to_setting("socket://no-such-host.invalid", "", moze::system_port_lookups(), setting,
                                     sizeof setting),

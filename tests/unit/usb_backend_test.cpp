@@ -86,11 +86,14 @@ TEST_F(UsbBackend, DeviceSearchDecidesWhereBytesGo) {
         {"first listed printer", {kMouse, kListedA, kListedB}, "USB", 0, kListedA, 0},
         {"lower-case hardware id", {kMouse, kListedLower}, "USB", 0, kListedLower, 0},
         {"location picks a later printer", {kListedA, kMouse, kListedB}, "USB,Port_#0003.Hub_#0002", 0, kListedB, 0},
-        {"location of a lower-case device", {kListedA, kListedLower}, "USB,PORT_#0004.HUB_#0001", 0, kListedLower,
-         0},
+        {"location of a lower-case device", {kListedA, kListedLower}, "USB,PORT_#0004.HUB_#0001", 0, kListedLower, 0},
         {"unknown location", {kListedA, kListedB}, "USB,PORT_#0009.HUB_#0002", -372, kMouse, 0},
-        {"lower-case location in a URI never matches", {kListedA, kListedB},
-         "moze:/dev/bus/USB/DEVICE?location=port_#0003.hub_#0002", -372, kMouse, 0},
+        {"lower-case location in a URI never matches",
+         {kListedA, kListedB},
+         "moze:/dev/bus/USB/DEVICE?location=port_#0003.hub_#0002",
+         -372,
+         kMouse,
+         0},
         {"port number alone passes printers over", {kListedA, kListedB}, "USB,USB001", -372, kMouse, 0},
         {"port number alone takes the special device", {kListedA, kSpecial}, "USB,USB001", 0, kSpecial, 1},
         {"port number alone takes a usbprint device", {kListedA, kUsbPrint}, "USB,USB001", 0, kUsbPrint, 0},
@@ -115,16 +118,14 @@ TEST_F(UsbBackend, DeviceSearchDecidesWhereBytesGo) {
         }
         if (c.result == 0) {
             int written = -1;
-            EXPECT_EQ(moze_io_write(port, reinterpret_cast<const unsigned char *>("SIZE 60mm,40mm\r\n"), 0, 16,
-                                    &written),
-                      0);
+            EXPECT_EQ(
+                moze_io_write(port, reinterpret_cast<const unsigned char *>("SIZE 60mm,40mm\r\n"), 0, 16, &written), 0);
             EXPECT_EQ(written, 16);
         }
         EXPECT_EQ(moze_io_close(port), 0);
         for (Role role : c.attached) {
             EXPECT_TRUE(opens_elsewhere(file(role))) << kNames[role];
-            EXPECT_EQ(slurp(file(role)), c.result == 0 && role == c.opened ? "SIZE 60mm,40mm\r\n" : "")
-                << kNames[role];
+            EXPECT_EQ(slurp(file(role)), c.result == 0 && role == c.opened ? "SIZE 60mm,40mm\r\n" : "") << kNames[role];
         }
         EXPECT_EQ(moze_io_port_destroy(port), 0);
     }
@@ -201,10 +202,10 @@ TEST_F(UsbBackend, ControlArguments) {
         int result;
     };
     const Case cases[] = {
-        {5, false, false, 1, -2}, {5, false, true, 0, -2}, {5, false, true, 1, 0},
-        {6, false, false, 0, -1}, {6, true, false, 0, -1},  // in length 0
-        {7, false, false, 1, -2}, {7, false, true, 0, -2}, {7, false, true, 1, 0},
-        {1, true, true, 1, -7},  {2, true, true, 1, -7},  {8, true, true, 1, -7}, {0, true, true, 1, -7},
+        {5, false, false, 1, -2}, {5, false, true, 0, -2}, {5, false, true, 1, 0}, {6, false, false, 0, -1},
+        {6, true, false, 0, -1},  // in length 0
+        {7, false, false, 1, -2}, {7, false, true, 0, -2}, {7, false, true, 1, 0}, {1, true, true, 1, -7},
+        {2, true, true, 1, -7},   {8, true, true, 1, -7},  {0, true, true, 1, -7},
     };
     ScriptedUsb usb({});
     moze_io_port *port = nullptr;
@@ -214,8 +215,8 @@ TEST_F(UsbBackend, ControlArguments) {
         const unsigned char in = 0;
         unsigned char out = 0xEE;
         int length = -1;
-        EXPECT_EQ(moze_io_control(port, c.id, 99, c.with_in ? &in : nullptr, 0, c.with_out ? &out : nullptr,
-                                  c.out_size, &length),
+        EXPECT_EQ(moze_io_control(port, c.id, 99, c.with_in ? &in : nullptr, 0, c.with_out ? &out : nullptr, c.out_size,
+                                  &length),
                   c.result);
         EXPECT_EQ(length, c.result == 0 ? 1 : 0);
         // A refused id 6 leaves the flag as it was.

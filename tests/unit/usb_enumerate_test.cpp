@@ -35,8 +35,7 @@ bool matches(const char *text, const char *pattern) {
 
 bool machine_has_usb_bus() {
     std::error_code error;
-    return std::filesystem::exists("/sys/bus/usb/devices", error) ||
-           std::filesystem::exists("/dev/bus/usb", error);
+    return std::filesystem::exists("/sys/bus/usb/devices", error) || std::filesystem::exists("/dev/bus/usb", error);
 }
 #endif
 
@@ -104,8 +103,8 @@ TEST(UsbLibraryCode, LibusbCodesMapToTheTable) {
     // libusb: IO -1, INVALID_PARAM -2, ACCESS -3, NO_DEVICE -4, NOT_FOUND -5,
     // BUSY -6, TIMEOUT -7, OVERFLOW -8, PIPE -9, INTERRUPTED -10, NO_MEM -11,
     // NOT_SUPPORTED -12, OTHER -99.
-    const Case cases[] = {{0, 0},        {-1, -1101},  {-3, -1103},  {-4, -1104},  {-7, -1107},
-                          {-12, -1112},  {-13, -1199}, {-99, -1199}, {1, -1199},   {-1000, -1199}};
+    const Case cases[] = {{0, 0},       {-1, -1101},  {-3, -1103},  {-4, -1104}, {-7, -1107},
+                          {-12, -1112}, {-13, -1199}, {-99, -1199}, {1, -1199},  {-1000, -1199}};
     for (const Case &c : cases) EXPECT_EQ(moze::os::usb_library_code(c.libusb), c.library) << c.libusb;
 }
 #endif

@@ -41,7 +41,10 @@ TEST(ListUsb, Table) {
     const ListCase cases[] = {
         {"no device", {}, 64, 0, ""},
         {"no printer", {kHub, kMouse, kSpecial, kUsbPrint}, 64, 0, ""},
-        {"two printers among others", {kHub, kListedA, kMouse, kListedB}, 64, 0,
+        {"two printers among others",
+         {kHub, kListedA, kMouse, kListedB},
+         64,
+         0,
          "PORT_#0001.HUB_#0002\nPORT_#0003.HUB_#0002\n"},
         {"lower-case id matches, location upper-cased", {kListedLower}, 64, 0, "PORT_#0004.HUB_#0001\n"},
         {"vendor-wide entry", {kVendorWide}, 64, 0, "PORT_#0009.HUB_#0001\n"},
@@ -82,10 +85,10 @@ TEST(ListUsb, EnumerationAndReleaseFailures) {
         const char *text;
     };
     const Case cases[] = {
-        {5, 0, 64, 5, ""},           // the device set cannot be had
-        {-300, 0, 64, -300, ""},     // ... and the system says nothing why
+        {5, 0, 64, 5, ""},                          // the device set cannot be had
+        {-300, 0, 64, -300, ""},                    // ... and the system says nothing why
         {0, 87, 64, 87, "PORT_#0001.HUB_#0002\n"},  // the release itself failed
-        {0, 87, 10, -2, ""},         // the listing's own error comes first
+        {0, 87, 10, -2, ""},                        // the listing's own error comes first
     };
     for (const Case &c : cases) {
         ScriptedUsb usb({kListedA}, c.enumerate_error, c.release_error);
@@ -156,8 +159,8 @@ TEST(UsbSearch, ServiceNamesWithinUsbprint) {
     };
     // The service name is searched for within "usbprint", not the other way round.
     const Case cases[] = {
-        {"usbprint", true}, {"USBPRINT", true}, {"UsbPrint", true}, {"print", true}, {"usb", true},
-        {"usbprinter", false}, {"usbhub", false}, {"usbccgp", false}, {"winusb", false},
+        {"usbprint", true},    {"USBPRINT", true}, {"UsbPrint", true}, {"print", true},   {"usb", true},
+        {"usbprinter", false}, {"usbhub", false},  {"usbccgp", false}, {"winusb", false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(moze::usb_service_is_printing(c.service), c.printing) << c.service;

@@ -73,7 +73,8 @@ public:
         }
         first_line_ = line;
         const size_t colon = line.find(':'), comma = line.find(',');
-        if (colon != std::string::npos && comma != std::string::npos) port_ = std::atoi(line.substr(colon + 1, comma - colon - 1).c_str());
+        if (colon != std::string::npos && comma != std::string::npos)
+            port_ = std::atoi(line.substr(colon + 1, comma - colon - 1).c_str());
     }
     ~ServeProcess() {
         if (pid_ > 0) {

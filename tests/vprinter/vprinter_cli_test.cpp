@@ -94,7 +94,8 @@ TEST(VprinterCli, ServeSendStatusAndSn) {
     for (int i = 0; i < 500 && !std::filesystem::exists(png2); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(serve.stop(), 0);
-    EXPECT_EQ(moze::test::zbar_read(dir.root() + "/out/label-000001.png"), std::vector<std::string>{"CODE-128:SENT-BY-FILE"});
+    EXPECT_EQ(moze::test::zbar_read(dir.root() + "/out/label-000001.png"),
+              std::vector<std::string>{"CODE-128:SENT-BY-FILE"});
     EXPECT_TRUE(std::filesystem::exists(png2));
 }
 
@@ -116,8 +117,9 @@ TEST(VprinterCli, ServeListensOnLocalhostAndStopsOnATerminationSignal) {
                                "/out' & pid=$!; sleep 1; kill -TERM $pid; wait $pid )");
     EXPECT_EQ(r.status, 0) << r.out;
     const size_t listening = r.out.find("listening on 127.0.0.1:");
-    const size_t stopping = r.out.find("mozelabel serve: stopping after the current image; a second termination "
-                                       "signal quits now");
+    const size_t stopping = r.out.find(
+        "mozelabel serve: stopping after the current image; a second termination "
+        "signal quits now");
     ASSERT_NE(listening, std::string::npos) << r.out;
     ASSERT_NE(stopping, std::string::npos) << r.out;
     EXPECT_LT(listening, stopping) << r.out;
@@ -219,8 +221,9 @@ TEST(VprinterCli, OpenFailuresNameWhatWasTried) {
         << lpt.out;
     const Outcome uri = tool("uri LPT1");
     EXPECT_EQ(uri.status, 0);
-    EXPECT_NE(uri.out.find("mozelabel uri: opens device path LPT1; on Linux that is the file LPT1 in the current folder"),
-              std::string::npos)
+    EXPECT_NE(
+        uri.out.find("mozelabel uri: opens device path LPT1; on Linux that is the file LPT1 in the current folder"),
+        std::string::npos)
         << uri.out;
     const Outcome extra = tool("uri NET,127.0.0.1,9100,extra");
     EXPECT_EQ(extra.status, 0);

@@ -14,12 +14,12 @@
 #include "vprinter/fonts.h"
 #include "vprinter_util.h"
 
+using moze::test::inside;
+using moze::test::str;
 using moze_vp::Canvas;
 using moze_vp::PrintedLabel;
 using moze_vp::Rect;
 using moze_vp::SymbolRecord;
-using moze::test::inside;
-using moze::test::str;
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST_F(EndToEnd, ZbarimgReadsTheBarcodesThatWereSent) {
 
 struct QrCase {
     int level, cell, mode, rotation, model, mask;
-    std::string content;   // as the caller passes it, quotes included
+    std::string content;  // as the caller passes it, quotes included
     std::string expected;
 };
 
@@ -131,8 +131,8 @@ TEST_F(EndToEnd, ZbarimgReadsTheQrCodesThatWereSent) {
     };
     for (const QrCase &c : cases) {
         ASSERT_EQ(KVAD_ClearBuffer(handle_), 0);
-        ASSERT_EQ(KVAD_QrCode(handle_, 400, 400, c.level, c.cell, c.mode, c.rotation, c.model, c.mask,
-                              c.content.c_str()), 0);
+        ASSERT_EQ(
+            KVAD_QrCode(handle_, 400, 400, c.level, c.cell, c.mode, c.rotation, c.model, c.mask, c.content.c_str()), 0);
         ASSERT_EQ(KVAD_Print(handle_, 1, 1), 0);
     }
     const std::vector<PrintedLabel> labels = finish();
@@ -314,8 +314,8 @@ TEST_F(EndToEnd, Pdf417ReachesLibzintAndLandsInItsBox) {
 TEST_F(EndToEnd, TextAndBoxesLandWhereTheCoordinatesSay) {
     ASSERT_EQ(KVAD_ClearBuffer(handle_), 0);
     ASSERT_EQ(KVAD_Box(handle_, 10, 20, 300, 200, 3), 0);
-    ASSERT_EQ(KVAD_Text(handle_, 400, 100, 3, 0, 1, 1, "HHHH"), 0);   // cells 16 x 24
-    ASSERT_EQ(KVAD_Text(handle_, 600, 300, 4, 1, 2, 1, "HH"), 0);     // cells 48 x 32, turned
+    ASSERT_EQ(KVAD_Text(handle_, 400, 100, 3, 0, 1, 1, "HHHH"), 0);  // cells 16 x 24
+    ASSERT_EQ(KVAD_Text(handle_, 600, 300, 4, 1, 2, 1, "HH"), 0);    // cells 48 x 32, turned
     ASSERT_EQ(KVAD_Block(handle_, 100, 500, 160, 100, 3, 0, 1, 1, 6, 3, "HHHH HHHH HHHH"), 0);
     ASSERT_EQ(KVAD_Print(handle_, 1, 1), 0);
     const std::vector<PrintedLabel> labels = finish();

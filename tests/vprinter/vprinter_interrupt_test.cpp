@@ -147,8 +147,7 @@ TEST(VprinterInterrupt, ServeStopsAfterTheCurrentImage) {
     const long long stopped = number_after(t.screen(), "PRINT 1,5000: stopped after ");
     EXPECT_GE(stopped, 2) << t.screen();
     EXPECT_LT(stopped, 5000);
-    EXPECT_NE(t.screen().find("stopped after " + std::to_string(stopped) + " labels"), std::string::npos)
-        << t.screen();
+    EXPECT_NE(t.screen().find("stopped after " + std::to_string(stopped) + " labels"), std::string::npos) << t.screen();
     EXPECT_EQ(count_labels(out), static_cast<size_t>(stopped));
 }
 

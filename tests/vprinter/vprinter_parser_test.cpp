@@ -7,10 +7,10 @@
 
 #include "vprinter_util.h"
 
-using moze_vp::MediaState;
-using moze_vp::VirtualPrinter;
 using moze::test::send_bytes;
 using moze::test::TempDir;
+using moze_vp::MediaState;
+using moze_vp::VirtualPrinter;
 
 namespace {
 
@@ -24,8 +24,10 @@ TEST(VprinterState, CommandsSetThePrinterState) {
         {"SIZE 60mm,40mm\r\n", [](const MediaState &m) { return m.width_dots == 480 && m.height_dots == 320; }},
         {"SIZE 2,1.5\r\n", [](const MediaState &m) { return m.width_dots == 406 && m.height_dots == 305; }},
         {"SIZE 100 dot,50 dot\r\n", [](const MediaState &m) { return m.width_dots == 100 && m.height_dots == 50; }},
-        {"GAP 3mm,0mm\r\n", [](const MediaState &m) { return m.sensor == "GAP" && m.gap_mm == 3 && m.gap_offset_mm == 0; }},
-        {"BLINE 2mm,1mm\r\n", [](const MediaState &m) { return m.sensor == "BLINE" && m.gap_mm == 2 && m.gap_offset_mm == 1; }},
+        {"GAP 3mm,0mm\r\n",
+         [](const MediaState &m) { return m.sensor == "GAP" && m.gap_mm == 3 && m.gap_offset_mm == 0; }},
+        {"BLINE 2mm,1mm\r\n",
+         [](const MediaState &m) { return m.sensor == "BLINE" && m.gap_mm == 2 && m.gap_offset_mm == 1; }},
         {"SPEED 6\r\n", [](const MediaState &m) { return m.speed == 6; }},
         {"DENSITY 15\r\n", [](const MediaState &m) { return m.density == 15; }},
         {"DIRECTION 1\r\n", [](const MediaState &m) { return m.direction == 1 && m.mirror == 0; }},
@@ -81,7 +83,10 @@ TEST(VprinterQueries, StatusAndSerialAnswers) {
         {0, "", "ZZZGETSN\r\n", std::string("\x02") + '\0'},
         {0, std::string(30, 'X'), "ZZZGETSN\r\n", "\x02" + std::string(30, 'X') + '\0'},
         // Both in one stream, the status request in the middle of a line.
-        {9, "AB", "CLS\x1b!?\r\nZZZGETSN\r\n\x1b!?\r\n", std::string("\x09\x02" "AB") + '\0' + "\x09"},
+        {9, "AB", "CLS\x1b!?\r\nZZZGETSN\r\n\x1b!?\r\n",
+         std::string("\x09\x02"
+                     "AB") +
+             '\0' + "\x09"},
     };
     for (const QueryCase &c : cases) {
         SCOPED_TRACE(c.request);
@@ -108,7 +113,8 @@ TEST(VprinterQueries, StatusAndSerialCanBeChanged) {
 TEST(VprinterBitmap, RasterLandsAtItsPositionWhateverTheChunks) {
     // 2 bytes per row, 3 rows at (40, 30); row 0 all black, row 1 a pattern, row 2 white.
     const std::string raster = std::string("\x00\x00", 2) + "\x0F\xF0" + "\xFF\xFF";
-    const std::string stream = "SIZE 100 dot,100 dot\r\nCLS\r\nBITMAP 40,30,2,3,0\r\n" + raster + "BOX 0,90,10,100,1\r\n";
+    const std::string stream =
+        "SIZE 100 dot,100 dot\r\nCLS\r\nBITMAP 40,30,2,3,0\r\n" + raster + "BOX 0,90,10,100,1\r\n";
     for (size_t chunk : {size_t(1), size_t(2), size_t(7), stream.size()}) {
         SCOPED_TRACE(chunk);
         TempDir dir;
@@ -146,9 +152,9 @@ TEST(VprinterBitmap, ModesOrAndXor) {
     TempDir dir;
     VirtualPrinter p(moze::test::options_in(dir.root()));
     send_bytes(p, std::string("SIZE 50 dot,10 dot\r\nCLS\r\nBOX 0,0,4,1,1\r\n") +
-                    "BITMAP 0,0,1,1,1\r\n\x3F" +   // OR: dots 0 and 1 black, rest kept
-                    "BITMAP 0,1,1,1,2\r\n\x0F" +   // XOR on white: dots 0 to 3 black
-                    "BITMAP 0,0,1,1,2\r\n\x7F");   // XOR: dot 0 back to white
+                      "BITMAP 0,0,1,1,1\r\n\x3F" +  // OR: dots 0 and 1 black, rest kept
+                      "BITMAP 0,1,1,1,2\r\n\x0F" +  // XOR on white: dots 0 to 3 black
+                      "BITMAP 0,0,1,1,2\r\n\x7F");  // XOR: dot 0 back to white
     const moze_vp::Canvas img = p.image();
     EXPECT_FALSE(img.black(0, 0));
     for (int x = 1; x < 4; ++x) EXPECT_TRUE(img.black(x, 0)) << x;
@@ -187,16 +193,19 @@ struct AbuseCase {
 
 TEST(VprinterRobustness, SurvivesWhatASenderCanSend) {
     const AbuseCase cases[] = {
-        {"random bytes", [] {
+        {"random bytes",
+         [] {
              std::mt19937 rng(7);
              std::string s(1 << 20, '\0');
              for (char &c : s) c = static_cast<char>(rng());
              return s;
          }},
-        {"random lines of command words", [] {
-             const char *words[] = {"TEXT ", "BLOCK ", "BARCODE ", "QRCODE ", "PDF417 ", "BOX ", "BITMAP ",
-                                    "SIZE ", "PRINT ", "\"", ",", "-", "9999999999", "0", "\r\n", "ROMAN.TTF",
-                                    "\x1b!?", "mm", "90", "\"128\"", "\"3\"", "E3", " "};
+        {"random lines of command words",
+         [] {
+             const char *words[] = {"TEXT ",      "BLOCK ",  "BARCODE ", "QRCODE ",   "PDF417 ", "BOX ",
+                                    "BITMAP ",    "SIZE ",   "PRINT ",   "\"",        ",",       "-",
+                                    "9999999999", "0",       "\r\n",     "ROMAN.TTF", "\x1b!?",  "mm",
+                                    "90",         "\"128\"", "\"3\"",    "E3",        " "};
              std::mt19937 rng(11);
              std::string s;
              while (s.size() < 200000) s += words[rng() % (sizeof words / sizeof *words)];
@@ -205,10 +214,18 @@ TEST(VprinterRobustness, SurvivesWhatASenderCanSend) {
          }},
         {"a line without end", [] { return std::string(3 * moze_vp::kMaxLine, 'A'); }},
         {"an overlong line then a good one", [] { return std::string(moze_vp::kMaxLine + 10, 'B') + "\r\nCLS\r\n"; }},
-        {"truncated BITMAP", [] { return std::string("SIZE 10mm,10mm\r\nBITMAP 0,0,10,10,0\r\n") + std::string(37, '\0'); }},
-        {"huge BITMAP, few bytes", [] { return std::string("BITMAP -5,-5,1000000000,1000000000,0\r\n") + std::string(5000, '\0'); }},
-        {"BITMAP with odd numbers", [] { return std::string("BITMAP 0,0,0,5,0\r\nBITMAP 0,0,-1,-1,0\r\nBITMAP 0,0,1,1,7\r\nX\r\nBITMAP a,b,c,d,e\r\n"); }},
-        {"huge sizes and coordinates", [] {
+        {"truncated BITMAP",
+         [] { return std::string("SIZE 10mm,10mm\r\nBITMAP 0,0,10,10,0\r\n") + std::string(37, '\0'); }},
+        {"huge BITMAP, few bytes",
+         [] { return std::string("BITMAP -5,-5,1000000000,1000000000,0\r\n") + std::string(5000, '\0'); }},
+        {"BITMAP with odd numbers",
+         [] {
+             return std::string(
+                 "BITMAP 0,0,0,5,0\r\nBITMAP 0,0,-1,-1,0\r\nBITMAP 0,0,1,1,7\r\nX\r\nBITMAP a,b,c,d,e\r\n");
+         }},
+        {"huge sizes and coordinates",
+         [] {
+             // clang-format off
              return std::string(
                  "SIZE 999999mm,999999mm\r\nSIZE 500mm,1000mm\r\n"
                  "TEXT 1000000000,-1000000000,\"9\",90,10,10,\"HUGE\"\r\n"
@@ -221,13 +238,15 @@ TEST(VprinterRobustness, SurvivesWhatASenderCanSend) {
                  "PDF417 0,0,16000,32000,0,W20,H200,\"" + std::string(900, 'P') + "\"\r\n"
                  "BOX -1000000000,-1000000000,1000000000,1000000000,1000000000\r\n"
                  "PRINT 1000000000,1000000000\r\n";
+             // clang-format on
          }},
-        {"disconnect in the middle of a label", [] {
-             return std::string("SIZE 30mm,20mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"half");
-         }},
-        {"quotes and commas inside fields", [] {
-             return std::string("TEXT 1,1,\"3\",0,1,1,\"a\"b,c\"\r\nTEXT 1,1,\"3,0,1,1\r\nBARCODE 1,1,\"\",1,1,0,1,1,\"\"\r\n"
-                                "QRCODE 1,1,Z,4,A,0,\"x\"\r\nPDF417 1,1,10,10,0,E9,Z,noquote\r\n");
+        {"disconnect in the middle of a label",
+         [] { return std::string("SIZE 30mm,20mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"half"); }},
+        {"quotes and commas inside fields",
+         [] {
+             return std::string(
+                 "TEXT 1,1,\"3\",0,1,1,\"a\"b,c\"\r\nTEXT 1,1,\"3,0,1,1\r\nBARCODE 1,1,\"\",1,1,0,1,1,\"\"\r\n"
+                 "QRCODE 1,1,Z,4,A,0,\"x\"\r\nPDF417 1,1,10,10,0,E9,Z,noquote\r\n");
          }},
     };
     for (const AbuseCase &c : cases) {
@@ -266,7 +285,8 @@ TEST(VprinterRobustness, ACutOffLineIsDroppedNotJoinedToTheNextConnection) {
 TEST(VprinterLog, OneLinePerLabelWithWhatArrivedAndWhatWasIgnored) {
     TempDir dir;
     VirtualPrinter p(moze::test::options_in(dir.root()));
-    send_bytes(p, "SIZE 30mm,20mm\r\nCLS\r\nBOX 0,0,10,10,1\r\nBOX 0,0,10,10,1\r\nFROB 1\r\nDENSITY 99\r\nPRINT 2,2\r\n");
+    send_bytes(p,
+               "SIZE 30mm,20mm\r\nCLS\r\nBOX 0,0,10,10,1\r\nBOX 0,0,10,10,1\r\nFROB 1\r\nDENSITY 99\r\nPRINT 2,2\r\n");
     ASSERT_EQ(p.files().size(), 4u);
     for (int i = 0; i < 4; ++i) {
         char name[32];
@@ -302,8 +322,8 @@ TEST(VprinterLog, IgnoredNotesAreBounded) {
     send_bytes(p, "SIZE 30mm,20mm\r\nCLS\r\n" + junk + "PRINT 1\r\n");
     ASSERT_EQ(p.files().size(), 1u);
     const std::vector<std::string> log = p.log();
-    const auto label = std::find_if(log.begin(), log.end(),
-                                    [](const std::string &l) { return l.rfind("label 1:", 0) == 0; });
+    const auto label =
+        std::find_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("label 1:", 0) == 0; });
     ASSERT_NE(label, log.end());
     EXPECT_NE(label->find("\"FROB 63\": unknown command; and 4936 more"), std::string::npos) << *label;
     EXPECT_EQ(label->find("FROB 64\""), std::string::npos);
@@ -390,8 +410,12 @@ TEST(VprinterServer, ListenAddresses) {
         const char *host;
         int port;
     } cases[] = {
-        {"127.0.0.1:9100", true, "127.0.0.1", 9100}, {":0", true, "127.0.0.1", 0}, {"6101", true, "127.0.0.1", 6101},
-        {"127.0.0.1:65536", false, "", 0},           {"localhost:9100", true, "127.0.0.1", 9100}, {"127.0.0.1:", false, "", 0},
+        {"127.0.0.1:9100", true, "127.0.0.1", 9100},
+        {":0", true, "127.0.0.1", 0},
+        {"6101", true, "127.0.0.1", 6101},
+        {"127.0.0.1:65536", false, "", 0},
+        {"localhost:9100", true, "127.0.0.1", 9100},
+        {"127.0.0.1:", false, "", 0},
         {"nowhere:9100", false, "", 0},
         {"1.2.3.4:-1", false, "", 0},
     };

@@ -8,15 +8,15 @@
 #include "vprinter/fonts.h"
 #include "vprinter_util.h"
 
+using moze::test::inside;
+using moze::test::send_bytes;
+using moze::test::str;
+using moze::test::TempDir;
 using moze_vp::Canvas;
 using moze_vp::Placement;
 using moze_vp::Rect;
 using moze_vp::SymbolRecord;
-using moze::test::inside;
-using moze::test::str;
 using moze_vp::VirtualPrinter;
-using moze::test::TempDir;
-using moze::test::send_bytes;
 
 namespace {
 
@@ -65,8 +65,14 @@ TEST(VprinterText, CellsGrowWithTheFontNameAndTheResolution) {
         EXPECT_GT(moze_vp::kBuiltinCells[font].width, moze_vp::kBuiltinCells[font - 1].width);
         EXPECT_GT(moze_vp::kBuiltinCells[font].height, moze_vp::kBuiltinCells[font - 1].height);
     }
-    const Rect at203 = [] { Canvas c = draw("TEXT 0,0,\"5\",0,1,1,\"HHHH\"\r\n", 203); return c.ink(c.bounds()); }();
-    const Rect at300 = [] { Canvas c = draw("TEXT 0,0,\"5\",0,1,1,\"HHHH\"\r\n", 300); return c.ink(c.bounds()); }();
+    const Rect at203 = [] {
+        Canvas c = draw("TEXT 0,0,\"5\",0,1,1,\"HHHH\"\r\n", 203);
+        return c.ink(c.bounds());
+    }();
+    const Rect at300 = [] {
+        Canvas c = draw("TEXT 0,0,\"5\",0,1,1,\"HHHH\"\r\n", 300);
+        return c.ink(c.bounds());
+    }();
     const double ratio = double(at300.x1) / double(at203.x1);
     EXPECT_GT(ratio, 1.35);
     EXPECT_LT(ratio, 1.6);
@@ -180,8 +186,8 @@ TEST(VprinterBox, OutlineInsideItsCorners) {
         {"BOX 10,20,300,200,3\r\n", {10, 20, 300, 200}, 3},
         {"BOX 300,200,10,20,3\r\n", {10, 20, 300, 200}, 3},  // reversed corners
         {"BOX 100,100,120,400,1\r\n", {100, 100, 120, 400}, 1},
-        {"BOX 50,50,60,60,20\r\n", {50, 50, 60, 60}, 10},   // thicker than half: filled
-        {"BOX -10,-10,30,30,4\r\n", {-10, -10, 30, 30}, 4}, // clipped at the edge
+        {"BOX 50,50,60,60,20\r\n", {50, 50, 60, 60}, 10},    // thicker than half: filled
+        {"BOX -10,-10,30,30,4\r\n", {-10, -10, 30, 30}, 4},  // clipped at the edge
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -229,7 +235,8 @@ TEST(VprinterBlock, WrapsAlignsAndSpacesInsideItsBox) {
 TEST(VprinterBlock, TextBeyondTheHeightIsLeftOutAndLogged) {
     TempDir dir;
     VirtualPrinter p(moze::test::options_in(dir.root()));
-    send_bytes(p, "SIZE 800 dot,800 dot\r\nCLS\r\nBLOCK 0,0,160,40,\"3\",0,1,1,6,0,\"AAAA BBBB CCCC DDDD\"\r\nPRINT 1\r\n");
+    send_bytes(
+        p, "SIZE 800 dot,800 dot\r\nCLS\r\nBLOCK 0,0,160,40,\"3\",0,1,1,6,0,\"AAAA BBBB CCCC DDDD\"\r\nPRINT 1\r\n");
     const Canvas img = p.image();
     EXPECT_GT(img.count_black(Rect{0, 0, 160, 24}), 0u);
     EXPECT_EQ(img.count_black(Rect{0, 24, 800, 800}), 0u);
@@ -269,7 +276,8 @@ TEST(VprinterBarcodes, ZbarimgReadsWhatWasSent) {
     };
     for (int degrees : {90, 180, 270}) {
         const std::string d = std::to_string(degrees);
-        cases.push_back({"BARCODE 400,400,\"128\",100,1," + d + ",2,2,\"TURNED " + d + "\"", "CODE-128:TURNED " + d, ""});
+        cases.push_back(
+            {"BARCODE 400,400,\"128\",100,1," + d + ",2,2,\"TURNED " + d + "\"", "CODE-128:TURNED " + d, ""});
         cases.push_back({"QRCODE 400,400,M,4,A," + d + ",M2,S7,\"QR " + d + "\"", "QR-Code:QR " + d, ""});
     }
     for (const ZbarCase &c : cases) {
@@ -288,9 +296,9 @@ TEST(VprinterBarcodes, TwoWidthCodesUseTheNarrowAndWideWidthsSent) {
         const char *type, *content;
         int narrow, wide;
     } cases[] = {
-        {"39", "CODE39", 2, 5}, {"39S", "A-1", 3, 7}, {"39C", "AB", 1, 2}, {"25", "123456", 2, 6},
-        {"CODA", "A123B", 2, 4}, {"11", "12-3", 1, 3}, {"MSI", "1234", 2, 5}, {"PLESSEY", "12AB", 2, 5},
-        {"CPOST", "123456", 2, 6},
+        {"39", "CODE39", 2, 5}, {"39S", "A-1", 3, 7},      {"39C", "AB", 1, 2},
+        {"25", "123456", 2, 6}, {"CODA", "A123B", 2, 4},   {"11", "12-3", 1, 3},
+        {"MSI", "1234", 2, 5},  {"PLESSEY", "12AB", 2, 5}, {"CPOST", "123456", 2, 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
@@ -371,7 +379,8 @@ TEST(VprinterBarcodes, LibzintGetsExactlyTheParsedContentAndOptions) {
         {"BARCODE 10,10,\"EAN128\",80,1,0,2,4,\"[01]12345678901231\"", BARCODE_GS1_128, -1, 0, 0, GS1_MODE,
          "[01]12345678901231"},
         {"BARCODE 10,10,\"EAN14\",80,1,0,2,4,\"1234567890123\"", BARCODE_EAN14, -1, 0, 0, DATA_MODE, "1234567890123"},
-        {"BARCODE 10,10,\"EAN13+2\",80,1,0,2,4,\"59012341234512\"", BARCODE_EANX, -1, 0, 0, DATA_MODE, "590123412345+12"},
+        {"BARCODE 10,10,\"EAN13+2\",80,1,0,2,4,\"59012341234512\"", BARCODE_EANX, -1, 0, 0, DATA_MODE,
+         "590123412345+12"},
         {"BARCODE 10,10,\"EAN13+5\",80,1,0,2,4,\"590123412345712345\"", BARCODE_EANX, -1, 0, 0, DATA_MODE,
          "5901234123457+12345"},
         {"BARCODE 10,10,\"EAN8+2\",80,1,0,2,4,\"963850799\"", BARCODE_EANX, -1, 0, 0, DATA_MODE, "9638507+99"},
@@ -462,7 +471,8 @@ TEST(VprinterBarcodes, RefusedSymbolsAreMarkedBoxes) {
         EXPECT_EQ(str(img.ink(img.bounds())), str(r.box));
         const std::vector<std::string> log = p.log();
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string &l) {
-            return l.rfind("label 1:", 0) == 0 && l.find("not drawn, a marked box in its place: ") != std::string::npos &&
+            return l.rfind("label 1:", 0) == 0 &&
+                   l.find("not drawn, a marked box in its place: ") != std::string::npos &&
                    l.find(c.why) != std::string::npos;
         }));
     }

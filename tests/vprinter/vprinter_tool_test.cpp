@@ -22,15 +22,15 @@ std::string read_file(const std::string &path) {
     return s.str();
 }
 
-const char *const kVerbs[] = {"error", "uri", "queues", "usb", "send", "status",
-                              "sn", "render", "serve", "demo", "help", "version"};
+const char *const kVerbs[] = {"error", "uri",    "queues", "usb",  "send", "status",
+                              "sn",    "render", "serve",  "demo", "help", "version"};
 
 TEST(VprinterTool, HelpForEveryVerbInEveryForm) {
     ASSERT_FALSE(cli().empty());
     for (const char *verb : kVerbs) {
-        for (const std::string &form : {std::string("help ") + verb, std::string(verb) + " --help",
-                                        std::string(verb) + " -h", std::string(verb) + " '/?'",
-                                        std::string(verb) + " --port X --help"}) {
+        for (const std::string &form :
+             {std::string("help ") + verb, std::string(verb) + " --help", std::string(verb) + " -h",
+              std::string(verb) + " '/?'", std::string(verb) + " --port X --help"}) {
             SCOPED_TRACE(form);
             const Outcome r = tool(form);
             EXPECT_EQ(r.status, 0) << r.out;
@@ -42,7 +42,8 @@ TEST(VprinterTool, HelpForEveryVerbInEveryForm) {
     EXPECT_EQ(slash.out, tool("--help").out);
     const Outcome list = tool("help");
     EXPECT_EQ(list.status, 0);
-    for (const char *verb : kVerbs) EXPECT_NE(list.out.find(std::string("\n  ") + verb + " "), std::string::npos) << verb;
+    for (const char *verb : kVerbs)
+        EXPECT_NE(list.out.find(std::string("\n  ") + verb + " "), std::string::npos) << verb;
     const Outcome none = tool("help frobnicate");
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.out.find("no verb 'frobnicate'"), std::string::npos) << none.out;
@@ -86,7 +87,8 @@ TEST(VprinterTool, OptionErrorsNameTheOptionAndWhatItNeeds) {
         // A receipt model is refused before the virtual printer starts.
         {"demo --model MR-80", 2, "--model takes a label printer model (ML-200 "},
         {"serve --status 256", 2, "--status takes a byte from 0 to 255"},
-        {"serve --status out-of-paper,jammed", 2, "or status names joined by commas (out-of-paper,printing), not 'out-of-paper,jammed'"},
+        {"serve --status out-of-paper,jammed", 2,
+         "or status names joined by commas (out-of-paper,printing), not 'out-of-paper,jammed'"},
         {"serve --status out-of-paper,", 2, "not 'out-of-paper,'"},
         {"serve --print-time=-1", 2, "--print-time takes a whole number from 0 to 600000, not '-1'"},
         {"serve --serial 0123456789012345678901234567890", 2, "--serial takes at most 30 characters"},
@@ -190,9 +192,9 @@ TEST(VprinterTool, ServeAndRenderCheckEverythingBeforeReady) {
         std::string line;
         const char *says;
     } cases[] = {
-        {cli() + " serve --listen 127.0.0.1:0 --out '" + file + "'", "serve: cannot make folder " },
+        {cli() + " serve --listen 127.0.0.1:0 --out '" + file + "'", "serve: cannot make folder "},
         {cli() + " render '" + job + "' --out '" + file + "/sub'", "Not a directory"},
-        {unprivileged("serve --listen 127.0.0.1:0 --out '" + ro + "'"), "cannot write in folder " },
+        {unprivileged("serve --listen 127.0.0.1:0 --out '" + ro + "'"), "cannot write in folder "},
         {unprivileged("render '" + job + "' --out '" + ro + "'"), "Permission denied"},
         {unprivileged("render '" + job + "' --out '" + ro + "/new'"), "cannot make folder "},
         {cli() + " serve --listen 127.0.0.1:" + port + " --out '" + dir.root() + "/out'", "Address already in use"},
@@ -337,8 +339,9 @@ TEST(VprinterTool, RendersChineseTextInItsCodePages) {
             ASSERT_EQ(images[0].black(x, y), images[1].black(x, y)) << x << "," << y;
     // A character that no font has is counted on the label's line.
     const std::string out = dir.root() + "/none", job = out + ".prn";
-    write_file(job, "CODEPAGE UTF-8\r\nCLS\r\nTEXT 20,20,\"3\",0,1,1,\"\xEE\x80\x80-\xEE\x80\x80\"\r\n"
-                    "TEXT 20,60,\"ROMAN.TTF\",0,12,12,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n");
+    write_file(job,
+               "CODEPAGE UTF-8\r\nCLS\r\nTEXT 20,20,\"3\",0,1,1,\"\xEE\x80\x80-\xEE\x80\x80\"\r\n"
+               "TEXT 20,60,\"ROMAN.TTF\",0,12,12,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n");
     const Outcome r = tool("render '" + job + "' --out '" + out + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(read_file(out + "/vprinter.log").find("; no glyph for 2 characters: U+E000 x2\n"), std::string::npos)
@@ -362,10 +365,12 @@ TEST(VprinterTool, RenderPointsOutLikelyMistakes) {
          "no PRINT came"},
         {"no-codepage", "SIZE 40 mm,20 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n",
          "text bytes above 0x7F read as Latin-1: no CODEPAGE said otherwise", nullptr},
-        {"codepage", "SIZE 40 mm,20 mm\r\nCODEPAGE UTF-8\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n",
-         nullptr, "read as Latin-1"},
-        {"block", "SIZE 40 mm,20 mm\r\nCODEPAGE UTF-8\r\nCLS\r\nBLOCK 10,10,100,30,\"3\",0,1,1,0,0,\""
-                  "\xE4\xB8\xAD\xE6\x96\x87 \xE6\xA0\x87\xE7\xAD\xBE\xE6\x89\x93\xE5\x8D\xB0\xE7\x9A\x84\"\r\nPRINT 1\r\n",
+        {"codepage",
+         "SIZE 40 mm,20 mm\r\nCODEPAGE UTF-8\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"\xE4\xB8\xAD\"\r\nPRINT 1\r\n", nullptr,
+         "read as Latin-1"},
+        {"block",
+         "SIZE 40 mm,20 mm\r\nCODEPAGE UTF-8\r\nCLS\r\nBLOCK 10,10,100,30,\"3\",0,1,1,0,0,\""
+         "\xE4\xB8\xAD\xE6\x96\x87 \xE6\xA0\x87\xE7\xAD\xBE\xE6\x89\x93\xE5\x8D\xB0\xE7\x9A\x84\"\r\nPRINT 1\r\n",
          "BLOCK text beyond its height: \"\xE6\xA0\x87\xE7\xAD\xBE\xE6\x89\x93\xE5\x8D\xB0\xE7\x9A\x84\"", "\\x"},
     };
     TempDir dir;

@@ -44,8 +44,7 @@ inline std::string send_bytes(moze_vp::VirtualPrinter &p, const std::string &byt
     std::string reply;
     p.begin_connection("test");
     if (chunk == 0) chunk = bytes.size() ? bytes.size() : 1;
-    for (size_t i = 0; i < bytes.size(); i += chunk)
-        p.feed(bytes.data() + i, std::min(chunk, bytes.size() - i), reply);
+    for (size_t i = 0; i < bytes.size(); i += chunk) p.feed(bytes.data() + i, std::min(chunk, bytes.size() - i), reply);
     p.end_connection();
     return reply;
 }
@@ -80,7 +79,8 @@ public:
         std::string out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (out.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
             if (left <= 0) break;
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left)) <= 0) break;

@@ -8,9 +8,9 @@
 namespace moze_cli {
 
 struct InterruptPlan {
-    const char *verb;        // for the messages
-    const char *first;       // said on the first signal, after "mozelabel VERB: "
-    void (*on_first)();      // called in the signal handler: async-signal-safe only
+    const char *verb;    // for the messages
+    const char *first;   // said on the first signal, after "mozelabel VERB: "
+    void (*on_first)();  // called in the signal handler: async-signal-safe only
     // When set, the quit message says how many bytes had gone out.
     const std::atomic<long long> *bytes_out;
 };

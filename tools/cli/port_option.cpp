@@ -57,7 +57,8 @@ std::string lpt_note(const char *uri) {
 const char *spooler_state(int code) {
 #ifdef _WIN32
     constexpr int kRpcServerUnavailable = 1722;
-    return code == kRpcServerUnavailable ? "the print spooler service is not running (RPC server unavailable)" : nullptr;
+    return code == kRpcServerUnavailable ? "the print spooler service is not running (RPC server unavailable)"
+                                         : nullptr;
 #else
     return code == ECONNREFUSED ? "no CUPS scheduler is running (connection refused)" : nullptr;
 #endif
@@ -70,8 +71,7 @@ void print_port_failure(const char *what, const char *value, int code) {
         return;
     }
     if (name && moze::unknown_queue(code)) {
-        std::fprintf(stderr, "%s: no printer queue named '%s' (%d); 'mozelabel queues' lists them\n", what, name,
-                     code);
+        std::fprintf(stderr, "%s: no printer queue named '%s' (%d); 'mozelabel queues' lists them\n", what, name, code);
         return;
     }
     std::string context;

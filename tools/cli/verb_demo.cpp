@@ -38,7 +38,8 @@ std::string write_picture(const std::string &dir, double scale) {
             const double fx = x / scale, fy = y / scale;
             const double dx = fx - 52, dy = fy - 52, r2 = dx * dx + dy * dy;
             const bool ring = (r2 >= 44 * 44 && r2 < 50 * 50) || (r2 >= 32 * 32 && r2 < 36 * 36);
-            const bool tag = fx >= 34 && fx < 70 && fy >= 40 && fy < 64 && !(fx >= 38 && fx < 66 && fy >= 44 && fy < 60);
+            const bool tag =
+                fx >= 34 && fx < 70 && fy >= 40 && fy < 64 && !(fx >= 38 && fx < 66 && fy >= 44 && fy < 60);
             const bool bars = fy >= 47 && fy < 57 && fx >= 41 && fx < 63 && (static_cast<int>(fx) % 3) != 0;
             c.set(x, y, ring || tag || bars);
         }
@@ -61,38 +62,51 @@ int print_sample(Printer *p, const Layout &l) {
         {"setup", [](Printer *h, const Layout &) { return KVAD_Setup(h, 70, 50, 4, 8, 1, 3, 0); }},
         {"clear", [](Printer *h, const Layout &) { return KVAD_ClearBuffer(h); }},
         {"frame", [](Printer *h, const Layout &l) { return KVAD_Box(h, l.d(6), l.d(6), l.d(553), l.d(393), l.d(3)); }},
-        {"title", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(22), l.d(16), 10, 0, 16, 16, "mozelabel"); }},
-        {"font 2", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(24), l.d(70), 2, 0, 1, 1, "Virtual printer demo"); }},
-        {"font 1", [](Printer *h, const Layout &l) {
+        {"title",
+         [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(22), l.d(16), 10, 0, 16, 16, "mozelabel"); }},
+        {"font 2", [](Printer *h,
+                      const Layout &l) { return KVAD_Text(h, l.d(24), l.d(70), 2, 0, 1, 1, "Virtual printer demo"); }},
+        {"font 1",
+         [](Printer *h, const Layout &l) {
              return KVAD_Text(h, l.d(24), l.d(96), 1, 0, 1, 1, "fonts 1 2 3 and ROMAN.TTF");
          }},
-        {"font 3", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(300), l.d(22), 3, 0, 1, 1, "Lot 2026-12"); }},
-        {"block", [](Printer *h, const Layout &l) {
+        {"font 3",
+         [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(300), l.d(22), 3, 0, 1, 1, "Lot 2026-12"); }},
+        {"block",
+         [](Printer *h, const Layout &l) {
              return KVAD_Block(h, l.d(300), l.d(54), l.d(236), l.d(36), 1, 0, 1, 1, l.d(4), 2,
                                "A text block wraps inside its box, centred line by line.");
          }},
         // Characters the DejaVu fonts lack come from the fallback font.
         {"code page", [](Printer *h, const Layout &) { return KVAD_SetCodePage(h, 65001); }},
-        {"Chinese", [](Printer *h, const Layout &l) {
+        {"Chinese",
+         [](Printer *h, const Layout &l) {
              return KVAD_Text(h, l.d(300), l.d(96), 2, 0, 1, 1, "\u4e2d\u6587\uff1a\u6807\u7b7e\u6253\u5370\u673a");
          }},
-        {"Code 128", [](Printer *h, const Layout &l) {
+        {"Code 128",
+         [](Printer *h, const Layout &l) {
              return KVAD_BarCode(h, l.d(24), l.d(124), 0, l.d(70), 1, 0, l.d(2), l.d(2), "MOZE-0001");
          }},
-        {"EAN-13", [](Printer *h, const Layout &l) {
+        {"EAN-13",
+         [](Printer *h, const Layout &l) {
              return KVAD_BarCode(h, l.d(300), l.d(124), 9, l.d(70), 1, 0, l.d(2), l.d(2), "590123412345");
          }},
-        {"QR code", [](Printer *h, const Layout &l) {
+        {"QR code",
+         [](Printer *h, const Layout &l) {
              // The cell is 10 dots at most.
              return KVAD_QrCode(h, l.d(24), l.d(236), 1, std::min(10, l.d(4)), 0, 0, 1, 7,
                                 "\"https://example.com/mozelabel\"");
          }},
-        {"PDF417", [](Printer *h, const Layout &l) {
+        {"PDF417",
+         [](Printer *h, const Layout &l) {
              return KVAD_PDF417(h, l.d(160), l.d(236), l.d(240), l.d(144), 0, "E2", "mozelabel PDF417 demo label");
          }},
-        {"picture box", [](Printer *h, const Layout &l) { return KVAD_Box(h, l.d(410), l.d(236), l.d(540), l.d(380), l.d(2)); }},
-        {"picture", [](Printer *h, const Layout &l) { return KVAD_BitMap(h, l.d(420), l.d(256), 0, l.picture.c_str()); }},
-        {"turned text", [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(538), l.d(250), 1, 1, 1, 1, "picture"); }},
+        {"picture box",
+         [](Printer *h, const Layout &l) { return KVAD_Box(h, l.d(410), l.d(236), l.d(540), l.d(380), l.d(2)); }},
+        {"picture",
+         [](Printer *h, const Layout &l) { return KVAD_BitMap(h, l.d(420), l.d(256), 0, l.picture.c_str()); }},
+        {"turned text",
+         [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(538), l.d(250), 1, 1, 1, 1, "picture"); }},
         {"print", [](Printer *h, const Layout &) { return KVAD_Print(h, 1, 1); }},
     };
     for (const Step &s : steps) {

@@ -83,11 +83,11 @@ int run_queues(int argc, char **argv) {
         setting_width = std::max(setting_width, row.setting.size());
         rows.push_back(row);
     }
-    std::printf("%-*s  %-*s  %s\n", static_cast<int>(name_width), "QUEUE", static_cast<int>(setting_width),
-                "SETTING", "PORT");
+    std::printf("%-*s  %-*s  %s\n", static_cast<int>(name_width), "QUEUE", static_cast<int>(setting_width), "SETTING",
+                "PORT");
     for (const Row &row : rows) {
-        std::printf("%-*s  %-*s  %s\n", static_cast<int>(name_width), row.name.c_str(),
-                    static_cast<int>(setting_width), row.setting.c_str(), row.port.c_str());
+        std::printf("%-*s  %-*s  %s\n", static_cast<int>(name_width), row.name.c_str(), static_cast<int>(setting_width),
+                    row.setting.c_str(), row.port.c_str());
     }
     return 0;
 }

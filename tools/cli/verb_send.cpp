@@ -171,8 +171,8 @@ int run_send(int argc, char **argv) {
         return 130;
     }
     if (code != 0) {
-        const std::string what = "mozelabel send: " + std::to_string(sent) + of_total(total) +
-                                 " bytes went out, then the write failed";
+        const std::string what =
+            "mozelabel send: " + std::to_string(sent) + of_total(total) + " bytes went out, then the write failed";
         print_failure(what.c_str(), code);
         return 1;
     }

@@ -143,8 +143,9 @@ int run_serve(int argc, char **argv) {
     std::string host;
     int port = 0;
     if (!moze_vp::parse_listen(listen, host, port)) {
-        complain("serve", "--listen takes ADDR:PORT with an IPv4 address or localhost, for instance 127.0.0.1:9100, not '" +
-                              listen + "'");
+        complain("serve",
+                 "--listen takes ADDR:PORT with an IPv4 address or localhost, for instance 127.0.0.1:9100, not '" +
+                     listen + "'");
         return 2;
     }
     // Every check comes before the printer says it is ready.

@@ -68,8 +68,8 @@ std::vector<pappl_pr_driver_t> driver_list() {
     return drivers;
 }
 
-bool label_driver_callback(pappl_system_t *system, const char *driver_name, const char *device_uri,
-                           const char *, pappl_pr_driver_data_t *data, ipp_t **driver_attrs, void *cbdata) {
+bool label_driver_callback(pappl_system_t *system, const char *driver_name, const char *device_uri, const char *,
+                           pappl_pr_driver_data_t *data, ipp_t **driver_attrs, void *cbdata) {
     const LabelModel *model = driver_name ? find_label_model(driver_name) : nullptr;
     if (model == nullptr) {
         papplLog(system, PAPPL_LOGLEVEL_ERROR, "No label model has the driver '%s'.", driver_name ? driver_name : "");

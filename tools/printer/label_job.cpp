@@ -178,8 +178,7 @@ bool start_label_page(pappl_job_t *job, pappl_pr_options_t *options, pappl_devic
     return true;
 }
 
-bool write_label_line(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *, unsigned y,
-                      const unsigned char *line) {
+bool write_label_line(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *, unsigned y, const unsigned char *line) {
     LabelJob *lj = job_of(job);
     if (lj == nullptr) return true;
     store_line(lj->layout, static_cast<int>(y), line, lj->page);
@@ -224,20 +223,21 @@ bool end_label_page(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_
 
     LabelLink &link = *lj->link;
     const LinkEvents &ev = lj->events;
-    if (fails(job, "SIZE/GAP", link.run([&](Printer *h) {
-                  return KVAD_Setup(h, width_mm, length_mm, speed, density, gap ? 1 : 0, gap_mm, 0);
-              }, ev)))
+    if (fails(
+            job, "SIZE/GAP",
+            link.run(
+                [&](Printer *h) { return KVAD_Setup(h, width_mm, length_mm, speed, density, gap ? 1 : 0, gap_mm, 0); },
+                ev)))
         return false;
     if (fails(job, "SET TEAR", link.run([&](Printer *h) { return KVAD_SetTear(h, tear ? 1 : 0); }, ev))) return false;
     if (fails(job, "OFFSET", link.run([&](Printer *h) { return KVAD_Offset(h, offset_mm); }, ev))) return false;
     if (fails(job, "CLS", link.run([&](Printer *h) { return KVAD_ClearBuffer(h); }, ev))) return false;
-    if (fails(job, "BITMAP", link.run([&](Printer *h) {
-                  return put_page_picture(h, x, 0, page, conversion, scratch);
-              }, ev)))
+    if (fails(job, "BITMAP",
+              link.run([&](Printer *h) { return put_page_picture(h, x, 0, page, conversion, scratch); }, ev)))
         return false;
     if (fails(job, "PRINT", link.run([&](Printer *h) { return KVAD_Print(h, 1, copies); }, ev))) return false;
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Label %dx%d mm, page %dx%d dots at x %d, %s, %d cop%s.", width_mm,
-                length_mm, page.width, page.height, x, conversion_name(conversion), copies, copies == 1 ? "y" : "ies");
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Label %dx%d mm, page %dx%d dots at x %d, %s, %d cop%s.", width_mm, length_mm,
+                page.width, page.height, x, conversion_name(conversion), copies, copies == 1 ? "y" : "ies");
     return true;
 }
 

@@ -23,10 +23,10 @@ struct CommonSize {
 
 // Sizes sold as label rolls, narrow to wide.
 constexpr CommonSize kCommonSizes[] = {
-    {"om_40x30-label_40x30mm", 4000, 3000},     {"om_50x25-label_50x25mm", 5000, 2500},
-    {"om_50x30-label_50x30mm", 5000, 3000},     {"oe_2x1-label_2x1in", 5080, 2540},
-    {"om_57x32-label_57x32mm", 5700, 3200},     {"om_60x40-label_60x40mm", 6000, 4000},
-    {"om_70x50-label_70x50mm", 7000, 5000},     {"om_100x50-label_100x50mm", 10000, 5000},
+    {"om_40x30-label_40x30mm", 4000, 3000},       {"om_50x25-label_50x25mm", 5000, 2500},
+    {"om_50x30-label_50x30mm", 5000, 3000},       {"oe_2x1-label_2x1in", 5080, 2540},
+    {"om_57x32-label_57x32mm", 5700, 3200},       {"om_60x40-label_60x40mm", 6000, 4000},
+    {"om_70x50-label_70x50mm", 7000, 5000},       {"om_100x50-label_100x50mm", 10000, 5000},
     {"om_100x100-label_100x100mm", 10000, 10000}, {"oe_4x6-label_4x6in", 10160, 15240},
     {"om_100x150-label_100x150mm", 10000, 15000},
 };
@@ -57,9 +57,7 @@ int whole_mm_down(double mm) { return static_cast<int>(std::floor(mm + 1e-9)); }
 
 }  // namespace
 
-double LabelModel::max_length_mm() const {
-    return std::min<double>(kMaxLengthMm, max_rows * 25.4 / dpi);
-}
+double LabelModel::max_length_mm() const { return std::min<double>(kMaxLengthMm, max_rows * 25.4 / dpi); }
 
 const std::vector<LabelModel> &label_models() {
     static const std::vector<LabelModel> models = read_table();

@@ -7,7 +7,8 @@ namespace moze_pa {
 std::string check_layout(const RasterLayout &layout) {
     if (layout.width <= 0 || layout.height <= 0) return "the page has no pixels";
     if (layout.bits_per_pixel != 1 && layout.bits_per_pixel != 8)
-        return "the page has " + std::to_string(layout.bits_per_pixel) + " bits per pixel; grey (8) or black (1) prints";
+        return "the page has " + std::to_string(layout.bits_per_pixel) +
+               " bits per pixel; grey (8) or black (1) prints";
     return "";
 }
 
@@ -17,10 +18,8 @@ void store_line(const RasterLayout &layout, int y, const unsigned char *line, Gr
     const int width = std::min(layout.width, page.width);
     for (int x = 0; x < width; ++x) {
         unsigned value;
-        if (layout.bits_per_pixel == 1)
-            value = (line[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-        else
-            value = line[x];
+        if (layout.bits_per_pixel == 1) value = (line[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        else value = line[x];
         out[x] = static_cast<std::uint8_t>(layout.ink_is_high ? 255 - value : value);
     }
 }

@@ -16,7 +16,7 @@ struct GreyPage {
 // How raster lines are laid out, from the page header.
 struct RasterLayout {
     int width = 0, height = 0;
-    int bits_per_pixel = 8;  // 1 or 8
+    int bits_per_pixel = 8;    // 1 or 8
     bool ink_is_high = false;  // device black (K): high values print
 };
 

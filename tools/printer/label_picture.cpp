@@ -23,10 +23,9 @@ const char *conversion_name(Conversion conversion) {
 
 #if defined(MOZE_PIXELS_GRAY8) && defined(MOZE_DITHER_THRESHOLD)
 
-int put_page_picture(Printer *handle, int x, int y, const GreyPage &page, Conversion conversion,
-                     const std::string &) {
-    const int rc = KVAD_SetDither(handle, conversion == Conversion::threshold ? MOZE_DITHER_THRESHOLD
-                                                                             : MOZE_DITHER_DIFFUSION);
+int put_page_picture(Printer *handle, int x, int y, const GreyPage &page, Conversion conversion, const std::string &) {
+    const int rc =
+        KVAD_SetDither(handle, conversion == Conversion::threshold ? MOZE_DITHER_THRESHOLD : MOZE_DITHER_DIFFUSION);
     if (rc != 0) return rc;
     return KVAD_BitMapPixels(handle, x, y, 0, page.width, page.height, page.width, MOZE_PIXELS_GRAY8,
                              page.pixels.data());

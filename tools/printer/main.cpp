@@ -36,28 +36,28 @@ struct Options {
 
 void usage(FILE *out) {
     std::fprintf(out,
-        "usage: mozelabel-printer [--listen HOST:PORT] [--state-dir DIR] [--printer NAME,DRIVER,SETTING]...\n"
-        "                         [--retry-ms N] [--no-dnssd] [--remote-admin] [--log FILE]\n"
-        "                         [--log-level LEVEL]\n"
-        "       mozelabel-printer --drivers\n\n"
-        "Serves label printers as IPP Everywhere printers: any application, CUPS queue\n"
-        "or computer on the network prints PWG and Apple raster, PNG and JPEG to\n"
-        "them with no driver; each page becomes one label.\n\n"
-        "  --listen HOST:PORT   where IPP and the web interface listen (default\n"
-        "                       localhost:8631; '*:8631' for every address)\n"
-        "  --state-dir DIR      printers, settings and spooled jobs (default\n"
-        "                       $STATE_DIRECTORY, else ~/.local/state/mozelabel-printer)\n"
-        "  --printer NAME,DRIVER,SETTING\n"
-        "                       adds a printer at start unless one of that name exists:\n"
-        "                       a driver of --drivers and the port setting the SDK opens\n"
-        "                       (NET,ADDRESS[,PORT], COMn[,BAUD], USB, a device path, a queue)\n"
-        "  --retry-ms N         pause between tries while a printer is away (default 2000)\n"
-        "  --no-dnssd           advertise nothing with DNS-SD\n"
-        "  --remote-admin       let other computers use the administration pages\n"
-        "                       (set a password on the web interface first)\n"
-        "  --log FILE           log file, '-' for standard error (default), 'syslog'\n"
-        "  --log-level LEVEL    debug, info (default), warn or error\n"
-        "  --drivers            lists the drivers (one per label model) and quits\n");
+                 "usage: mozelabel-printer [--listen HOST:PORT] [--state-dir DIR] [--printer NAME,DRIVER,SETTING]...\n"
+                 "                         [--retry-ms N] [--no-dnssd] [--remote-admin] [--log FILE]\n"
+                 "                         [--log-level LEVEL]\n"
+                 "       mozelabel-printer --drivers\n\n"
+                 "Serves label printers as IPP Everywhere printers: any application, CUPS queue\n"
+                 "or computer on the network prints PWG and Apple raster, PNG and JPEG to\n"
+                 "them with no driver; each page becomes one label.\n\n"
+                 "  --listen HOST:PORT   where IPP and the web interface listen (default\n"
+                 "                       localhost:8631; '*:8631' for every address)\n"
+                 "  --state-dir DIR      printers, settings and spooled jobs (default\n"
+                 "                       $STATE_DIRECTORY, else ~/.local/state/mozelabel-printer)\n"
+                 "  --printer NAME,DRIVER,SETTING\n"
+                 "                       adds a printer at start unless one of that name exists:\n"
+                 "                       a driver of --drivers and the port setting the SDK opens\n"
+                 "                       (NET,ADDRESS[,PORT], COMn[,BAUD], USB, a device path, a queue)\n"
+                 "  --retry-ms N         pause between tries while a printer is away (default 2000)\n"
+                 "  --no-dnssd           advertise nothing with DNS-SD\n"
+                 "  --remote-admin       let other computers use the administration pages\n"
+                 "                       (set a password on the web interface first)\n"
+                 "  --log FILE           log file, '-' for standard error (default), 'syslog'\n"
+                 "  --log-level LEVEL    debug, info (default), warn or error\n"
+                 "  --drivers            lists the drivers (one per label model) and quits\n");
 }
 
 bool fail(const std::string &text) {
@@ -202,8 +202,8 @@ int main(int argc, char **argv) {
     moze_pa::register_device_scheme();
     moze_pa::register_picture_filters(system);
     std::vector<pappl_pr_driver_t> drivers = moze_pa::driver_list();
-    papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr,
-                                 on_printer_created, moze_pa::label_driver_callback, &o.app);
+    papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr, on_printer_created,
+                                 moze_pa::label_driver_callback, &o.app);
     papplSystemSetFooterHTML(system, "mozelabel " MOZELABEL_VERSION_STRING);
     if (!o.app.dnssd) papplSystemSetDNSSDName(system, nullptr);
 

@@ -103,7 +103,7 @@ bool print_picture_file(pappl_job_t *job, pappl_device_t *device, void *) {
     Picture picture;
     std::string error = "no file";
     const bool read = path && (std::strcmp(format, "image/jpeg") == 0 ? read_jpeg(path, picture, error)
-                                                                       : read_png(path, picture, error));
+                                                                      : read_png(path, picture, error));
     bool printed = false;
     if (!read) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The picture cannot be read: %s.", error.c_str());
@@ -111,8 +111,8 @@ bool print_picture_file(pappl_job_t *job, pappl_device_t *device, void *) {
     } else {
         papplJobSetImpressions(job, 1);
         pappl_pr_options_t *options = papplJobCreatePrintOptions(job, 1, false);
-        printed = papplJobFilterImage(job, device, options, picture.grey.data(), picture.width, picture.height, 1,
-                                      0, true);
+        printed =
+            papplJobFilterImage(job, device, options, picture.grey.data(), picture.width, picture.height, 1, 0, true);
         papplJobDeletePrintOptions(options);
     }
     release_job(state, id);

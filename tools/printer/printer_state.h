@@ -17,10 +17,10 @@ namespace moze_pa {
 
 struct PrinterState {
     const LabelModel *model = nullptr;
-    std::string setting;               // the SDK port setting
+    std::string setting;  // the SDK port setting
     const AppSettings *app = nullptr;
-    std::vector<std::string> media;    // the strings PAPPL's media list points at
-    std::mutex port_lock;              // one user of the port at a time: a job or a status query
+    std::vector<std::string> media;  // the strings PAPPL's media list points at
+    std::mutex port_lock;            // one user of the port at a time: a job or a status query
     // PAPPL 1.3 can start a second thread for a job that is already being
     // printed (two job checks before the first thread marks it). The thread
     // that claims the job first prints it; any other waits for it and

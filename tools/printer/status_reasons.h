@@ -6,9 +6,9 @@
 namespace moze_pa {
 
 // The reasons this application sets; the others are PAPPL's own.
-constexpr pappl_preason_t kStatusReasons =
-    PAPPL_PREASON_COVER_OPEN | PAPPL_PREASON_MEDIA_JAM | PAPPL_PREASON_MEDIA_EMPTY |
-    PAPPL_PREASON_MARKER_SUPPLY_EMPTY | PAPPL_PREASON_OTHER | PAPPL_PREASON_OFFLINE;
+constexpr pappl_preason_t kStatusReasons = PAPPL_PREASON_COVER_OPEN | PAPPL_PREASON_MEDIA_JAM |
+                                           PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MARKER_SUPPLY_EMPTY |
+                                           PAPPL_PREASON_OTHER | PAPPL_PREASON_OFFLINE;
 
 // The reasons a status byte reports (none for 0 or a printer that is only
 // printing).

@@ -13,10 +13,22 @@ void Placement::map(int64_t u, int64_t v, int64_t &cx, int64_t &cy) const {
     // Dot (u, v) covers [u, u+1) x [v, v+1); turning that square clockwise
     // about the anchor gives the dot named here.
     switch (degrees) {
-    case 90: cx = x - v - 1; cy = y + u; break;
-    case 180: cx = x - u - 1; cy = y - v - 1; break;
-    case 270: cx = x + v; cy = y - u - 1; break;
-    default: cx = x + u; cy = y + v; break;
+        case 90:
+            cx = x - v - 1;
+            cy = y + u;
+            break;
+        case 180:
+            cx = x - u - 1;
+            cy = y - v - 1;
+            break;
+        case 270:
+            cx = x + v;
+            cy = y - u - 1;
+            break;
+        default:
+            cx = x + u;
+            cy = y + v;
+            break;
     }
 }
 

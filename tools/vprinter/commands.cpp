@@ -26,8 +26,8 @@ bool size(PrinterState &p, Call &c) {
     }
     const double wd = w * dpi / 25.4, hd = h * dpi / 25.4;
     if (wd < 1 || hd < 1 || wd > kMaxWidthDots || hd > kMaxHeightDots) {
-        c.why = "label size outside 1 to " + std::to_string(kMaxWidthDots) + " x " +
-                std::to_string(kMaxHeightDots) + " dots";
+        c.why = "label size outside 1 to " + std::to_string(kMaxWidthDots) + " x " + std::to_string(kMaxHeightDots) +
+                " dots";
         return false;
     }
     p.media.width_mm = w;

@@ -30,7 +30,7 @@ bool draw_text(PrinterState &p, Call &c) {
 // Greedy wrapping at blanks; a word wider than the block is broken. Text
 // below the block's height is noted, not drawn.
 static void wrap_block(PrinterState &p, const Placement &where, const TextStyle &style, const std::string &content,
-                int64_t w, int64_t h, int64_t spacing, int64_t align) {
+                       int64_t w, int64_t h, int64_t spacing, int64_t align) {
     const std::vector<uint32_t> cps = p.decode(content);
     const int64_t line_h = p.fonts.line_height(style);
     size_t i = 0;
@@ -69,8 +69,8 @@ bool draw_block(PrinterState &p, Call &c) {
     int deg;
     std::string font, content;
     if (!split(c.args, 11, true, f) || !integer(f[0], x) || !integer(f[1], y) || !integer(f[2], w) ||
-        !integer(f[3], h) || !unquote(f[4], font) || !rotation(f[5], deg) || !integer(f[6], xm) ||
-        !integer(f[7], ym) || !integer(f[8], spacing) || !integer(f[9], align) || !unquote(f[10], content)) {
+        !integer(f[3], h) || !unquote(f[4], font) || !rotation(f[5], deg) || !integer(f[6], xm) || !integer(f[7], ym) ||
+        !integer(f[8], spacing) || !integer(f[9], align) || !unquote(f[10], content)) {
         c.why = "BLOCK takes x,y,width,height,\"font\",rotation,x-mul,y-mul,spacing,alignment,\"text\"";
         return false;
     }
@@ -87,8 +87,7 @@ bool draw_block(PrinterState &p, Call &c) {
 // A symbol that cannot be drawn still takes its place on the label: a
 // crossed box at its anchor shows that something is missing there, and the
 // log says why. Only a line without a position is left out altogether.
-static bool mark_undrawn(PrinterState &p, Call &c, const char *command, const Placement &where, int64_t w,
-                         int64_t h) {
+static bool mark_undrawn(PrinterState &p, Call &c, const char *command, const Placement &where, int64_t w, int64_t h) {
     w = std::clamp<int64_t>(w, 16, 2000);
     h = std::clamp<int64_t>(h, 16, 2000);
     constexpr int64_t kLine = 2;
@@ -124,8 +123,8 @@ bool draw_barcode(PrinterState &p, Call &c) {
     int deg = 0;
     std::string type, content;
     const bool placed = split(c.args, 9, true, f) && integer(f[0], x) && integer(f[1], y);
-    if (!placed || !unquote(f[2], type) || !integer(f[3], height) || !integer(f[4], readable) ||
-        !rotation(f[5], deg) || !integer(f[6], narrow) || !integer(f[7], wide) || !unquote(f[8], content)) {
+    if (!placed || !unquote(f[2], type) || !integer(f[3], height) || !integer(f[4], readable) || !rotation(f[5], deg) ||
+        !integer(f[6], narrow) || !integer(f[7], wide) || !unquote(f[8], content)) {
         c.why = "BARCODE takes x,y,\"type\",height,readable,rotation,narrow,wide,\"content\"";
         return placed && mark_undrawn(p, c, "BARCODE", Placement{x, y, deg}, barcode_extent(narrow, f[8]), height);
     }
@@ -225,7 +224,8 @@ bool draw_pdf417(PrinterState &p, Call &c) {
     rec.area = rec.where.map(Rect{0, 0, w, h});
     rec.data = content;
     const std::string unknown = pdf417_options(rec, trim(rest.substr(0, quote)));
-    if (!draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why)) return mark_undrawn(p, c, "PDF417", rec.where, w, h);
+    if (!draw_symbol(p.canvas, rec, p.fonts, p.options.dpi, c.why))
+        return mark_undrawn(p, c, "PDF417", rec.where, w, h);
     if (!unknown.empty()) rec.note += (rec.note.empty() ? "" : "; ") + ("options not understood: " + unknown);
     if (!rec.note.empty()) p.note_ignored("PDF417: " + rec.note);
     p.symbols.push_back(rec);

@@ -14,8 +14,8 @@ namespace moze_vp {
 // Cells grow with the font number so that a larger name is always a larger
 // font; the first ones are the usual small thermal-printer sizes.
 const CellSize kBuiltinCells[10] = {
-    {"0", 6, 10},   {"1", 8, 12},   {"2", 12, 20},  {"3", 16, 24},  {"4", 24, 32},
-    {"5", 32, 48},  {"6", 40, 56},  {"7", 48, 64},  {"8", 56, 80},  {"9", 64, 96},
+    {"0", 6, 10},  {"1", 8, 12},  {"2", 12, 20}, {"3", 16, 24}, {"4", 24, 32},
+    {"5", 32, 48}, {"6", 40, 56}, {"7", 48, 64}, {"8", 56, 80}, {"9", 64, 96},
 };
 
 struct Fonts::Face {
@@ -52,7 +52,8 @@ Fonts::Fonts(const std::string &dir, const std::string &fallback) : dir_(dir) {
             *file.face = new Face;
             (*file.face)->face = f;
         } else if (missing_.empty()) {
-            missing_ = "font file " + file.path + " is missing (" + moze_platform::missing_font_hint(file.package) + ")";
+            missing_ =
+                "font file " + file.path + " is missing (" + moze_platform::missing_font_hint(file.package) + ")";
         }
     }
 }
@@ -66,8 +67,7 @@ Fonts::~Fonts() {
     if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-bool Fonts::style(const std::string &name, int64_t x_mul, int64_t y_mul, int dpi, TextStyle &out,
-                  std::string &why) {
+bool Fonts::style(const std::string &name, int64_t x_mul, int64_t y_mul, int dpi, TextStyle &out, std::string &why) {
     out = TextStyle{};
     if (name == "ROMAN.TTF") {
         if (x_mul < 1 || y_mul < 1 || x_mul > kMaxPoints || y_mul > kMaxPoints) {
@@ -174,9 +174,8 @@ int64_t Fonts::width(const TextStyle &style, const std::vector<uint32_t> &text, 
     return w;
 }
 
-void Fonts::draw(Canvas &canvas, const Placement &where, const TextStyle &style,
-                 const std::vector<uint32_t> &text, size_t from, size_t to, int64_t u, int64_t v,
-                 MissingGlyphs *missing) {
+void Fonts::draw(Canvas &canvas, const Placement &where, const TextStyle &style, const std::vector<uint32_t> &text,
+                 size_t from, size_t to, int64_t u, int64_t v, MissingGlyphs *missing) {
     Face *primary = style.scalable ? serif_ : mono_;
     if (!primary || !size(primary, style.em_x, style.em_y)) return;
     const int64_t line = line_height(style);
@@ -213,8 +212,8 @@ void Fonts::draw(Canvas &canvas, const Placement &where, const TextStyle &style,
             for (unsigned row = 0; row < bm.rows; ++row) {
                 const unsigned char *src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
                 for (unsigned col = 0; col < bm.width; ++col) {
-                    const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[col >> 3] >> (7 - (col & 7))) & 1
-                                                                        : src[col] >= 128;
+                    const bool on =
+                        bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[col >> 3] >> (7 - (col & 7))) & 1 : src[col] >= 128;
                     if (!on) continue;
                     int64_t cx, cy;
                     where.map(left + col, top + row, cx, cy);
@@ -269,7 +268,10 @@ std::vector<uint32_t> decode_text(const std::string &bytes, const std::string &c
         uint32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : c & 0x1F;
         bool ok = extra > 0;
         for (int k = 1; ok && k <= extra; ++k) {
-            if (i + k >= bytes.size()) { ok = false; break; }
+            if (i + k >= bytes.size()) {
+                ok = false;
+                break;
+            }
             const unsigned char n = static_cast<unsigned char>(bytes[i + k]);
             if ((n & 0xC0) != 0x80) ok = false;
             cp = (cp << 6) | (n & 0x3F);

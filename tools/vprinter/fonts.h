@@ -24,10 +24,10 @@ struct CellSize {
 extern const CellSize kBuiltinCells[10];
 
 struct TextStyle {
-    bool scalable = false;     // ROMAN.TTF
-    int64_t cell_width = 0;    // built-in fonts: advance of every character, dots
-    int64_t cell_height = 0;   // built-in fonts: line height, dots
-    double em_x = 0, em_y = 0; // character size handed to FreeType, dots
+    bool scalable = false;      // ROMAN.TTF
+    int64_t cell_width = 0;     // built-in fonts: advance of every character, dots
+    int64_t cell_height = 0;    // built-in fonts: line height, dots
+    double em_x = 0, em_y = 0;  // character size handed to FreeType, dots
 };
 
 // Where the fonts are looked up: every font path of the virtual printer is
@@ -52,16 +52,14 @@ public:
 
     // Resolves a font field and its multipliers at a resolution. On failure
     // `why` says what is wrong and false is returned.
-    bool style(const std::string &name, int64_t x_mul, int64_t y_mul, int dpi, TextStyle &out,
-               std::string &why);
+    bool style(const std::string &name, int64_t x_mul, int64_t y_mul, int dpi, TextStyle &out, std::string &why);
     int64_t advance(const TextStyle &style, uint32_t code_point);
     int64_t line_height(const TextStyle &style);
     int64_t width(const TextStyle &style, const std::vector<uint32_t> &text, size_t from, size_t to);
     // Draws one line whose top-left corner is the local point (u, v); adds
     // the characters no font has to `missing`.
-    void draw(Canvas &canvas, const Placement &where, const TextStyle &style,
-              const std::vector<uint32_t> &text, size_t from, size_t to, int64_t u, int64_t v,
-              MissingGlyphs *missing = nullptr);
+    void draw(Canvas &canvas, const Placement &where, const TextStyle &style, const std::vector<uint32_t> &text,
+              size_t from, size_t to, int64_t u, int64_t v, MissingGlyphs *missing = nullptr);
 
 private:
     struct Face;

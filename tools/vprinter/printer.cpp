@@ -29,10 +29,8 @@ void PrinterState::ignore(const std::string &what, const std::string &why) {
 }
 
 void PrinterState::note_ignored(std::string note) {
-    if (ignored.size() < kMaxIgnoredNotes)
-        ignored.push_back(std::move(note));
-    else
-        ++ignored_more;
+    if (ignored.size() < kMaxIgnoredNotes) ignored.push_back(std::move(note));
+    else ++ignored_more;
 }
 
 void PrinterState::clear_ignored() {
@@ -164,14 +162,14 @@ void VirtualPrinter::end_connection() {
         PrinterState &p = *impl_;
         std::string cut;
         if (p.in_raster) {
-            cut = "BITMAP cut off after " + std::to_string(p.raster_done) + " of " +
-                  std::to_string(p.raster_total) + " raster bytes";
+            cut = "BITMAP cut off after " + std::to_string(p.raster_done) + " of " + std::to_string(p.raster_total) +
+                  " raster bytes";
         } else if (!p.line.empty() || p.overlong) {
             cut = "line cut off: \"" + shown(p.line) + "\"";
         }
         if (!cut.empty()) p.note_ignored(cut);
-        std::string text = "connection " + std::to_string(p.connection) + " closed after " +
-                           std::to_string(p.bytes) + " bytes";
+        std::string text =
+            "connection " + std::to_string(p.connection) + " closed after " + std::to_string(p.bytes) + " bytes";
         if (!p.arrived.empty()) text += "; since the last label: " + p.tally();
         if (p.drawn_unprinted()) text += "; no PRINT came after the drawing, so it was not written as a label";
         if (!p.ignored.empty()) text += "; ignored: " + p.ignored_text();
@@ -287,12 +285,12 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
     }
     if (options.print_ms > 0 && media.labels > before) {
         const auto now = std::chrono::steady_clock::now();
-        printing_until = std::max(now, printing_until) +
-                         std::chrono::milliseconds(options.print_ms) * (media.labels - before);
+        printing_until =
+            std::max(now, printing_until) + std::chrono::milliseconds(options.print_ms) * (media.labels - before);
     }
     if (!stopped && count < wanted)
-        log(what + std::to_string(wanted - count) +
-            " images not written (at most " + std::to_string(options.max_images_per_print) + " per PRINT)");
+        log(what + std::to_string(wanted - count) + " images not written (at most " +
+            std::to_string(options.max_images_per_print) + " per PRINT)");
     arrived.clear();
     clear_ignored();
     return true;

@@ -111,8 +111,8 @@ bool Server::serve_connection(Socket s) {
     for (;;) {
         // The listening socket is watched too: a sender that keeps an idle
         // connection open must not shut out the next one for ever.
-        const int idle = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count());
+        const int idle =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count());
         const bool waiting = someone_waits(listen_socket_);
         if (waiting && idle >= handover_ms_) {
             printer_.note("idle for " + std::to_string(idle) + " ms while another sender waits: closed");
@@ -133,7 +133,9 @@ bool Server::serve_connection(Socket s) {
     }
 }
 
-void Server::start() { thread_ = std::thread([this] { run(); }); }
+void Server::start() {
+    thread_ = std::thread([this] { run(); });
+}
 
 void Server::stop() { stop_.raise(); }
 

@@ -36,7 +36,7 @@ struct PrinterState {
     MediaState media;
     Canvas canvas;
     std::vector<SymbolRecord> symbols;
-    MissingGlyphs missing;  // characters on the label that no font has
+    MissingGlyphs missing;        // characters on the label that no font has
     bool codepage_given = false;  // a CODEPAGE came
     bool latin1_guessed = false;  // text on the label had bytes above 0x7F and no CODEPAGE said what they are
     std::vector<std::string> write_failures;  // "PATH: reason" of each label image not written

@@ -14,12 +14,13 @@ struct LinearType {
     const char *name;
     int symbology;
     int option_2;
-    int addon;          // digits of an EAN/UPC add-on at the end of the content
-    int main_digits[2]; // allowed lengths of the main part (0: libzint decides)
+    int addon;           // digits of an EAN/UPC add-on at the end of the content
+    int main_digits[2];  // allowed lengths of the main part (0: libzint decides)
     int input_mode;
 };
 
 // Every type name the library can send.
+// clang-format off
 const LinearType kLinearTypes[] = {
     {"128", BARCODE_CODE128, 0, 0, {0, 0}, DATA_MODE},
     {"128M", BARCODE_CODE128, 0, 0, {0, 0}, DATA_MODE},
@@ -52,6 +53,7 @@ const LinearType kLinearTypes[] = {
     {"EAN14", BARCODE_EAN14, 0, 0, {0, 0}, DATA_MODE},
     {"11", BARCODE_CODE11, 0, 0, {0, 0}, DATA_MODE},
 };
+// clang-format on
 
 constexpr int64_t kMaxModule = 20;        // dots per narrow element or QR cell
 constexpr int64_t kMaxBarHeight = 10000;  // dots
@@ -61,17 +63,19 @@ constexpr int64_t kMaxBitmap = 16 << 20;  // dots of libzint's bitmap
 // Codes built of narrow and wide elements only.
 bool is_two_width(int symbology) {
     switch (symbology) {
-    case BARCODE_CODE39: case BARCODE_EXCODE39: case BARCODE_C25INTER: case BARCODE_CODABAR:
-    case BARCODE_CODE11: case BARCODE_C25LOGIC: case BARCODE_MSI_PLESSEY: case BARCODE_PLESSEY:
-        return true;
-    default:
-        return false;
+        case BARCODE_CODE39:
+        case BARCODE_EXCODE39:
+        case BARCODE_C25INTER:
+        case BARCODE_CODABAR:
+        case BARCODE_CODE11:
+        case BARCODE_C25LOGIC:
+        case BARCODE_MSI_PLESSEY:
+        case BARCODE_PLESSEY: return true;
+        default: return false;
     }
 }
 
-bool module_set(const zint_symbol *s, int row, int col) {
-    return (s->encoded_data[row][col >> 3] >> (col & 7)) & 1;
-}
+bool module_set(const zint_symbol *s, int row, int col) { return (s->encoded_data[row][col >> 3] >> (col & 7)) & 1; }
 
 bool is_ean_upc(int symbology) {
     return symbology == BARCODE_EANX || symbology == BARCODE_UPCA || symbology == BARCODE_UPCE;
@@ -100,8 +104,8 @@ Symbol make_symbol(const SymbolRecord &rec) {
 }
 
 bool encode(zint_symbol *s, const SymbolRecord &rec, std::string &why) {
-    const int r = ZBarcode_Encode(s, reinterpret_cast<const unsigned char *>(rec.data.data()),
-                                  static_cast<int>(rec.data.size()));
+    const int r =
+        ZBarcode_Encode(s, reinterpret_cast<const unsigned char *>(rec.data.data()), static_cast<int>(rec.data.size()));
     if (r >= ZINT_ERROR) {
         why = std::string("libzint: ") + s->errtxt;
         return false;
@@ -111,8 +115,8 @@ bool encode(zint_symbol *s, const SymbolRecord &rec, std::string &why) {
 
 }  // namespace
 
-bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, int64_t readable,
-                   int64_t narrow, int64_t wide, const std::string &content, std::string &why) {
+bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, int64_t readable, int64_t narrow,
+                   int64_t wide, const std::string &content, std::string &why) {
     const LinearType *t = nullptr;
     for (const LinearType &c : kLinearTypes)
         if (type == c.name) t = &c;
@@ -153,14 +157,12 @@ bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, i
     // inside its bearer box; other codes start at their anchor.
     rec.output_options = is_ean_upc(t->symbology) || t->symbology == BARCODE_ITF14 ? 0 : BARCODE_NO_QUIET_ZONES;
     rec.data = content;
-    if (t->symbology == BARCODE_GS1_128 && content.find('(') != std::string::npos)
-        rec.input_mode |= GS1PARENS_MODE;
+    if (t->symbology == BARCODE_GS1_128 && content.find('(') != std::string::npos) rec.input_mode |= GS1PARENS_MODE;
     if (t->addon || t->main_digits[0]) {
         const size_t main = content.size() - std::min<size_t>(content.size(), size_t(t->addon));
         if (t->main_digits[0] && main != size_t(t->main_digits[0]) && main != size_t(t->main_digits[1])) {
-            why = type + " takes " + std::to_string(t->main_digits[0]) + " or " +
-                  std::to_string(t->main_digits[1]) + " digits" +
-                  (t->addon ? " and " + std::to_string(t->addon) + " add-on digits" : "");
+            why = type + " takes " + std::to_string(t->main_digits[0]) + " or " + std::to_string(t->main_digits[1]) +
+                  " digits" + (t->addon ? " and " + std::to_string(t->addon) + " add-on digits" : "");
             return false;
         }
         if (t->addon) rec.data = content.substr(0, main) + "+" + content.substr(main);
@@ -182,8 +184,7 @@ bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, i
 }
 
 bool qrcode_setup(SymbolRecord &rec, const std::string &level, int64_t cell, const std::string &mode,
-                  const std::string &model, const std::string &mask, const std::string &content,
-                  std::string &why) {
+                  const std::string &model, const std::string &mask, const std::string &content, std::string &why) {
     static const char kLevels[] = "LMQH";
     const char *found = level.size() == 1 ? std::strchr(kLevels, level[0]) : nullptr;
     if (!found || level[0] == '\0') {
@@ -236,8 +237,7 @@ namespace {
 
 // Bars from libzint's single row of modules: a run of one module is a
 // narrow element, a longer run a wide one.
-bool draw_two_width(Canvas &canvas, SymbolRecord &rec, const zint_symbol *s, Fonts &fonts, int dpi,
-                    std::string &why) {
+bool draw_two_width(Canvas &canvas, SymbolRecord &rec, const zint_symbol *s, Fonts &fonts, int dpi, std::string &why) {
     if (s->rows != 1 || int64_t(s->width) * rec.wide > kMaxSide) {
         why = "symbol too large to draw";
         return false;

@@ -18,29 +18,28 @@ struct SymbolRecord {
     int input_mode = 0;
     int output_options = 0;
     bool show_hrt = false;
-    float height = 0;     // libzint height, in modules
-    float scale = 0;      // libzint scale (half the dots per module)
-    int module = 0;       // dots per module
-    int wide = 0;         // BARCODE: the wide element width that was asked for
-    int bar_height = 0;   // BARCODE: dots
+    float height = 0;        // libzint height, in modules
+    float scale = 0;         // libzint scale (half the dots per module)
+    int module = 0;          // dots per module
+    int wide = 0;            // BARCODE: the wide element width that was asked for
+    int bar_height = 0;      // BARCODE: dots
     bool two_width = false;  // BARCODE: bars drawn here at the narrow and wide widths
-    int row_height = 0;   // PDF417: dots per row
-    std::string data;     // the bytes handed to ZBarcode_Encode
-    Placement where;      // anchor and rotation
-    Rect area;            // PDF417: the symbol area the sender gave (canvas dots)
-    Rect box;             // canvas dots the drawn symbol covers
-    std::string note;     // what was adjusted, for the log
-    bool marked = false;  // not drawn: a crossed box stands in its place, `note` says why
+    int row_height = 0;      // PDF417: dots per row
+    std::string data;        // the bytes handed to ZBarcode_Encode
+    Placement where;         // anchor and rotation
+    Rect area;               // PDF417: the symbol area the sender gave (canvas dots)
+    Rect box;                // canvas dots the drawn symbol covers
+    std::string note;        // what was adjusted, for the log
+    bool marked = false;     // not drawn: a crossed box stands in its place, `note` says why
 };
 
 // Fills the libzint fields of a BARCODE record from its type name and fields.
-bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, int64_t readable,
-                   int64_t narrow, int64_t wide, const std::string &content, std::string &why);
+bool barcode_setup(SymbolRecord &rec, const std::string &type, int64_t height, int64_t readable, int64_t narrow,
+                   int64_t wide, const std::string &content, std::string &why);
 
 // Fills the libzint fields of a QRCODE record.
 bool qrcode_setup(SymbolRecord &rec, const std::string &level, int64_t cell, const std::string &mode,
-                  const std::string &model, const std::string &mask, const std::string &content,
-                  std::string &why);
+                  const std::string &model, const std::string &mask, const std::string &content, std::string &why);
 
 // Encodes the record's data and draws it. PDF417 records without a module
 // width are fitted into their area first. Codes of two element widths are

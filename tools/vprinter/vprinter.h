@@ -16,18 +16,18 @@ namespace moze_vp {
 
 struct Options {
     std::string out_dir = "labels";
-    int dpi = 203;                       // kMinDpi to kMaxDpi
-    int status = 0;                      // the byte that answers ESC ! ?
-    int print_ms = 0;                    // each printed label sets the PRINTING bit this long
-    std::string serial = "VP00000001";   // at most kMaxSerial characters
+    int dpi = 203;                      // kMinDpi to kMaxDpi
+    int status = 0;                     // the byte that answers ESC ! ?
+    int print_ms = 0;                   // each printed label sets the PRINTING bit this long
+    std::string serial = "VP00000001";  // at most kMaxSerial characters
     std::string font_dir = kFontDir;
     std::string fallback_font = kFallbackFont;  // for characters the DejaVu fonts lack
-    int64_t max_images_per_print = 100;  // PRINT m,n writes at most this many files
-    bool log_to_stderr = false;          // echo every log line
+    int64_t max_images_per_print = 100;         // PRINT m,n writes at most this many files
+    bool log_to_stderr = false;                 // echo every log line
 };
 
 constexpr int kMinDpi = 100, kMaxDpi = 600;
-constexpr size_t kMaxSerial = 30;        // leading byte + 30 + zero byte = the 32 bytes a query reads
+constexpr size_t kMaxSerial = 30;  // leading byte + 30 + zero byte = the 32 bytes a query reads
 constexpr unsigned char kSerialLead = 0x02;
 constexpr size_t kMaxLine = 256 * 1024;  // longer lines are dropped
 constexpr int kMaxWidthDots = 4096;
@@ -36,7 +36,7 @@ constexpr int kMaxHeightDots = 8192;
 struct MediaState {
     double width_mm = 100, height_mm = 60;
     int width_dots = 0, height_dots = 0;
-    std::string sensor = "GAP";          // GAP or BLINE
+    std::string sensor = "GAP";  // GAP or BLINE
     double gap_mm = 3, gap_offset_mm = 0;
     double speed = 4;
     int density = 8;
@@ -45,7 +45,7 @@ struct MediaState {
     std::string codepage = "437";
     bool tear = true, ribbon = false;
     int64_t home = 0, formfeed = 0, selftest = 0, learn = 0, feed_dots = 0;
-    int64_t labels = 0;                  // label images written
+    int64_t labels = 0;  // label images written
 };
 
 // A label image written by PRINT, with the symbols drawn on it.
@@ -89,10 +89,10 @@ public:
     // Copies of the state, safe to take while a sender is connected.
     MediaState media() const;
     Canvas image() const;
-    std::vector<SymbolRecord> symbols() const;    // drawn since the last CLS
-    std::vector<std::string> files() const;       // label images written, full paths
-    std::vector<PrintedLabel> printed() const;    // the same, with their symbols
-    std::vector<std::string> log() const;         // every log line so far
+    std::vector<SymbolRecord> symbols() const;        // drawn since the last CLS
+    std::vector<std::string> files() const;           // label images written, full paths
+    std::vector<PrintedLabel> printed() const;        // the same, with their symbols
+    std::vector<std::string> log() const;             // every log line so far
     std::vector<std::string> write_failures() const;  // "PATH: reason" of each label image not written
     int connections_closed() const;
     // Waits until `count` connections have ended; false after the timeout.

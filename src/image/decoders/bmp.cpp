@@ -89,7 +89,7 @@ private:
     Field red_, green_, blue_;
     unsigned char palette_[256][3] = {};  // R, G, B; missing entries black
     std::int32_t next_row_ = 0;
-    std::vector<unsigned char> raw_;      // one stored row
+    std::vector<unsigned char> raw_;  // one stored row
     // RLE: the compressed data, and where each row's codes begin (rows
     // counted from the bottom, as stored): a few bytes per row instead of a
     // byte per pixel, since a tiny file can describe a huge picture.
@@ -112,8 +112,8 @@ int BmpDecoder::parse() {
     if (head[0] != 'B' || head[1] != 'M') return kPictureUnreadable;
     data_offset_ = le32(head + 10);
     const std::uint32_t header_size = le32(head + 14);
-    if (header_size != 12 && header_size != 40 && header_size != 52 && header_size != 56 &&
-        header_size != 108 && header_size != 124)
+    if (header_size != 12 && header_size != 40 && header_size != 52 && header_size != 56 && header_size != 108 &&
+        header_size != 124)
         return kPictureUnreadable;
     if (14 + static_cast<std::int64_t>(header_size) > file_size_ || !read_at(f, 14, head + 14, header_size))
         return kPictureUnreadable;
@@ -147,19 +147,18 @@ int BmpDecoder::parse() {
     if (height > std::numeric_limits<std::int32_t>::max()) return kPictureUnreadable;
 
     switch (compression_) {
-    case kRgb:
-        if (bpp_ != 1 && bpp_ != 4 && bpp_ != 8 && bpp_ != 16 && bpp_ != 24 && bpp_ != 32)
-            return kPictureUnreadable;
-        break;
-    case kRle8:
-    case kRle4:
-        if (bpp_ != (compression_ == kRle8 ? 8 : 4) || top_down_) return kPictureUnreadable;
-        break;
-    case kBitFields:
-        if (bpp_ != 16 && bpp_ != 32) return kPictureUnreadable;
-        break;
-    default:
-        return kPictureUnreadable;
+        case kRgb:
+            if (bpp_ != 1 && bpp_ != 4 && bpp_ != 8 && bpp_ != 16 && bpp_ != 24 && bpp_ != 32)
+                return kPictureUnreadable;
+            break;
+        case kRle8:
+        case kRle4:
+            if (bpp_ != (compression_ == kRle8 ? 8 : 4) || top_down_) return kPictureUnreadable;
+            break;
+        case kBitFields:
+            if (bpp_ != 16 && bpp_ != 32) return kPictureUnreadable;
+            break;
+        default: return kPictureUnreadable;
     }
 
     if (bpp_ == 16 || bpp_ == 32) {
@@ -247,7 +246,7 @@ int BmpDecoder::index_rle() {
     };
     begin_row();
     for (;;) {
-        if (r >= h) return 0;  // anything after the top row has nowhere to go
+        if (r >= h) return 0;                      // anything after the top row has nowhere to go
         if (n - p < 2) return kPictureUnreadable;  // no end-of-picture mark
         const unsigned count = d[p], value = d[p + 1];
         p += 2;
@@ -321,31 +320,31 @@ void BmpDecoder::convert(const unsigned char *src, unsigned char *row) const {
     const std::int32_t w = info_.width;
     auto index = [&](std::int32_t x) -> unsigned {
         switch (bpp_) {
-        case 4: return (x & 1) ? (src[x / 2] & 15) : (src[x / 2] >> 4);
-        case 8: return src[x];
-        default: return (src[x / 8] >> (7 - (x & 7))) & 1;
+            case 4: return (x & 1) ? (src[x / 2] & 15) : (src[x / 2] >> 4);
+            case 8: return src[x];
+            default: return (src[x / 8] >> (7 - (x & 7))) & 1;
         }
     };
     switch (bpp_) {
-    case 24:
-        for (std::int32_t x = 0; x < w; ++x, src += 3, row += 3) {
-            row[0] = src[2];
-            row[1] = src[1];
-            row[2] = src[0];
-        }
-        break;
-    case 16:
-    case 32:
-        for (std::int32_t x = 0; x < w; ++x, row += 3) {
-            const std::uint32_t px = bpp_ == 16 ? le16(src + 2 * x) : le32(src + 4 * static_cast<std::size_t>(x));
-            row[0] = red_.expand(px);
-            row[1] = green_.expand(px);
-            row[2] = blue_.expand(px);
-        }
-        break;
-    default:
-        for (std::int32_t x = 0; x < w; ++x, row += 3) std::memcpy(row, palette_[index(x)], 3);
-        break;
+        case 24:
+            for (std::int32_t x = 0; x < w; ++x, src += 3, row += 3) {
+                row[0] = src[2];
+                row[1] = src[1];
+                row[2] = src[0];
+            }
+            break;
+        case 16:
+        case 32:
+            for (std::int32_t x = 0; x < w; ++x, row += 3) {
+                const std::uint32_t px = bpp_ == 16 ? le16(src + 2 * x) : le32(src + 4 * static_cast<std::size_t>(x));
+                row[0] = red_.expand(px);
+                row[1] = green_.expand(px);
+                row[2] = blue_.expand(px);
+            }
+            break;
+        default:
+            for (std::int32_t x = 0; x < w; ++x, row += 3) std::memcpy(row, palette_[index(x)], 3);
+            break;
     }
 }
 
@@ -374,10 +373,8 @@ int BmpDecoder::read_row(unsigned char *row) {
     }
     const std::int64_t stored = top_down_ ? y : info_.height - 1 - y;
     if (!read_at(file_.get(), data_offset_ + stored * stride_, raw_.data(), raw_.size())) return kPictureUnreadable;
-    if (bpp_ == 1)
-        std::memcpy(row, raw_.data(), static_cast<std::size_t>((info_.width + 7) / 8));
-    else
-        convert(raw_.data(), row);
+    if (bpp_ == 1) std::memcpy(row, raw_.data(), static_cast<std::size_t>((info_.width + 7) / 8));
+    else convert(raw_.data(), row);
     return 0;
 }
 

@@ -108,8 +108,7 @@ int JpegDecoder::begin_decompress() {
     if (setjmp(error_.jump)) return failure();
     jpeg_.out_color_space = JCS_RGB;
     jpeg_start_decompress(&jpeg_);
-    if (error_.warned || jpeg_.output_components != 3 ||
-        jpeg_.output_width != static_cast<JDIMENSION>(info_.width) ||
+    if (error_.warned || jpeg_.output_components != 3 || jpeg_.output_width != static_cast<JDIMENSION>(info_.width) ||
         jpeg_.output_height != static_cast<JDIMENSION>(info_.height))
         return kPictureUnreadable;
     started_ = true;

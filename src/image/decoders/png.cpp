@@ -43,8 +43,8 @@ private:
     int channels_ = 0;  // 3 or 4 after the transforms; 0 for one-bit rows
     int passes_ = 1;
     bool started_ = false;
-    std::int64_t data_left_ = 0;   // file bytes after the chunks read at opening
-    std::int64_t stored_bits_ = 0; // bits per pixel as stored
+    std::int64_t data_left_ = 0;    // file bytes after the chunks read at opening
+    std::int64_t stored_bits_ = 0;  // bits per pixel as stored
     std::size_t row_bytes_ = 0;
     std::int32_t next_row_ = 0;
     std::vector<unsigned char> raw_;    // one decoded row

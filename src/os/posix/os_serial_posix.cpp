@@ -37,10 +37,10 @@ struct Speed {
     speed_t constant;
 };
 constexpr Speed kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 bool speed_constant(std::uint32_t rate, speed_t *out) {
@@ -248,8 +248,7 @@ int serial_read(SerialHandle line, const SerialKeep &keep, void *data, std::uint
                                  to.read_constant != 0 && to.read_constant != kMaxDword;
     const bool use_total = !immediate && (first_byte_only || to.read_multiplier != 0 || to.read_constant != 0);
     const std::uint64_t total_ms =
-        first_byte_only ? to.read_constant
-                        : static_cast<std::uint64_t>(to.read_multiplier) * count + to.read_constant;
+        first_byte_only ? to.read_constant : static_cast<std::uint64_t>(to.read_multiplier) * count + to.read_constant;
     const bool use_interval = !immediate && !first_byte_only && to.read_interval != 0;
     const Clock::time_point start = Clock::now();
     const Clock::time_point total_deadline = start + std::chrono::milliseconds(total_ms);
@@ -291,8 +290,8 @@ int serial_read(SerialHandle line, const SerialKeep &keep, void *data, std::uint
     return 0;
 }
 
-int serial_write(SerialHandle line, const SerialKeep &keep, const void *data, std::uint32_t count,
-                 std::uint32_t *moved, const StopFlag *stop) {
+int serial_write(SerialHandle line, const SerialKeep &keep, const void *data, std::uint32_t count, std::uint32_t *moved,
+                 const StopFlag *stop) {
     *moved = 0;
     const int fd = fd_of(line);
     const CommTimeouts &to = keep.timeouts;

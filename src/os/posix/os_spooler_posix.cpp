@@ -45,8 +45,8 @@ int connect_server(Connection &connection) {
     errno = 0;
     const std::uint32_t start = tick_ms();
     const int timeout_ms = spooler_timeout_ms();
-    connection.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                   timeout_ms, &cancel);
+    connection.http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeout_ms, &cancel);
     if (!connection.http) {
         // A missing socket file or a closed port both mean that no server is
         // there to ask; ENOENT is kept for queues the server does not know.
@@ -61,16 +61,12 @@ int connect_server(Connection &connection) {
 int request_failure(const Connection &connection) {
     if (connection.timed_out) return ETIMEDOUT;
     switch (cupsLastError()) {
-        case IPP_STATUS_ERROR_NOT_FOUND:
-            return ENOENT;
+        case IPP_STATUS_ERROR_NOT_FOUND: return ENOENT;
         case IPP_STATUS_ERROR_FORBIDDEN:
         case IPP_STATUS_ERROR_NOT_AUTHORIZED:
-        case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
-            return EACCES;
-        case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-            return ECONNREFUSED;
-        default:
-            return EIO;
+        case IPP_STATUS_ERROR_NOT_AUTHENTICATED: return EACCES;
+        case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return ECONNREFUSED;
+        default: return EIO;
     }
 }
 

@@ -25,9 +25,7 @@ bool usb_bus_present() {
     return stat("/dev/bus/usb", &st) == 0 || stat("/sys/bus/usb/devices", &st) == 0;
 }
 
-void copy_text(char *to, std::size_t size, const char *from) {
-    std::snprintf(to, size, "%s", from);
-}
+void copy_text(char *to, std::size_t size, const char *from) { std::snprintf(to, size, "%s", from); }
 
 bool has_printer_interface(const libusb_config_descriptor *config) {
     for (int i = 0; i < config->bNumInterfaces; ++i) {
@@ -130,16 +128,11 @@ int transfer_status_code(int status) {
     switch (status) {
         case LIBUSB_TRANSFER_COMPLETED:
         case LIBUSB_TRANSFER_CANCELLED:
-        case LIBUSB_TRANSFER_TIMED_OUT:
-            return 0;
-        case LIBUSB_TRANSFER_STALL:
-            return usb_library_code(LIBUSB_ERROR_PIPE);
-        case LIBUSB_TRANSFER_NO_DEVICE:
-            return usb_library_code(LIBUSB_ERROR_NO_DEVICE);
-        case LIBUSB_TRANSFER_OVERFLOW:
-            return usb_library_code(LIBUSB_ERROR_OVERFLOW);
-        default:
-            return usb_library_code(LIBUSB_ERROR_IO);
+        case LIBUSB_TRANSFER_TIMED_OUT: return 0;
+        case LIBUSB_TRANSFER_STALL: return usb_library_code(LIBUSB_ERROR_PIPE);
+        case LIBUSB_TRANSFER_NO_DEVICE: return usb_library_code(LIBUSB_ERROR_NO_DEVICE);
+        case LIBUSB_TRANSFER_OVERFLOW: return usb_library_code(LIBUSB_ERROR_OVERFLOW);
+        default: return usb_library_code(LIBUSB_ERROR_IO);
     }
 }
 
@@ -192,16 +185,13 @@ struct UsbLink {
     bool cancel_all = false;
 };
 
-bool usb_path_is_link(const char *path) {
-    return path && std::strncmp(path, kLinkPrefix, sizeof kLinkPrefix - 1) == 0;
-}
+bool usb_path_is_link(const char *path) { return path && std::strncmp(path, kLinkPrefix, sizeof kLinkPrefix - 1) == 0; }
 
 int usb_link_open(const char *path, UsbLink **out) {
     *out = nullptr;
     unsigned bus = 0, address = 0;
     char tail = 0;
-    if (!usb_path_is_link(path) ||
-        std::sscanf(path + sizeof kLinkPrefix - 1, "%u/%u%c", &bus, &address, &tail) != 2) {
+    if (!usb_path_is_link(path) || std::sscanf(path + sizeof kLinkPrefix - 1, "%u/%u%c", &bus, &address, &tail) != 2) {
         return usb_library_code(LIBUSB_ERROR_NOT_FOUND);
     }
     auto *link = new (std::nothrow) UsbLink;
@@ -240,8 +230,7 @@ int usb_link_open(const char *path, UsbLink **out) {
         link->claimed = result == 0;
     }
     if (result == 0 && link->endpoints.alternate != 0) {
-        result = libusb_set_interface_alt_setting(link->handle, link->endpoints.interface,
-                                                  link->endpoints.alternate);
+        result = libusb_set_interface_alt_setting(link->handle, link->endpoints.interface, link->endpoints.alternate);
     }
     if (result != 0) {
         usb_link_close(link);

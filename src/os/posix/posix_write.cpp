@@ -21,7 +21,8 @@ int poll_unless_stopped(int fd, short events, std::int64_t timeout_ms, const Sto
         }
         // A wait that a kill may cut short is made in slices.
         const bool sliced = stop && (wait < 0 || wait > kStopSliceMs);
-        const int slice = sliced ? static_cast<int>(kStopSliceMs) : static_cast<int>(wait > 0x7FFFFFFF ? 0x7FFFFFFF : wait);
+        const int slice =
+            sliced ? static_cast<int>(kStopSliceMs) : static_cast<int>(wait > 0x7FFFFFFF ? 0x7FFFFFFF : wait);
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, slice);
         if (n < 0) {

@@ -11,8 +11,7 @@ namespace moze::os {
 // limit), looking at stop every slice. Returns 1 when ready, 0 when the
 // time ran out or stop was raised, -1 with errno on failure. *revents (if
 // given) gets what poll found.
-int poll_unless_stopped(int fd, short events, std::int64_t timeout_ms, const StopFlag *stop,
-                        short *revents = nullptr);
+int poll_unless_stopped(int fd, short events, std::int64_t timeout_ms, const StopFlag *stop, short *revents = nullptr);
 
 // Writes count bytes to a non-blocking descriptor, waiting for room for at
 // most timeout_ms in all (a negative timeout waits as long as it takes).

@@ -26,9 +26,8 @@ void set_last_error(int code) { SetLastError(static_cast<DWORD>(code)); }
 int system_message(int code, int language_id, char *room, int room_size, int *error) {
     SetLastError(0);
     const DWORD count = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                       static_cast<DWORD>(code),
-                                       static_cast<DWORD>((language_id | 0x400) & 0xFFFF), room,
-                                       static_cast<DWORD>(room_size), nullptr);
+                                       static_cast<DWORD>(code), static_cast<DWORD>((language_id | 0x400) & 0xFFFF),
+                                       room, static_cast<DWORD>(room_size), nullptr);
     if (count == 0) *error = static_cast<int>(GetLastError());
     return static_cast<int>(count);
 }

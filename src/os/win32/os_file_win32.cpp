@@ -24,8 +24,8 @@ int file_open(const char *path, bool cancelable, FileHandle *out) {
 
 int file_create(const char *path, FileHandle *out) {
     // Others may read the capture while it is written.
-    const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last();
     *out = file_of(h);
     return 0;
@@ -45,8 +45,8 @@ int file_set_timeouts(FileHandle file, const CommTimeouts &timeouts) {
     return SetCommTimeouts(handle_of(file), &t) ? 0 : last();
 }
 
-int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved,
-               std::uint32_t /*wait_ms*/, const StopFlag * /*stop*/) {
+int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved, std::uint32_t /*wait_ms*/,
+               const StopFlag * /*stop*/) {
     DWORD n = 0;
     const BOOL ok = WriteFile(handle_of(file), data, count, &n, nullptr);
     *moved = n;
@@ -146,8 +146,8 @@ int file_request_write(FileHandle file, FileRequest *request, const void *data, 
     return finish_issue(file, request, ok, moved, pending);
 }
 
-int file_request_read(FileHandle file, FileRequest *request, void *data, std::uint32_t count,
-                      std::uint32_t *moved, bool *pending) {
+int file_request_read(FileHandle file, FileRequest *request, void *data, std::uint32_t count, std::uint32_t *moved,
+                      bool *pending) {
     *moved = 0;
     const BOOL ok = ReadFile(handle_of(file), data, count, nullptr, &request->overlapped);
     return finish_issue(file, request, ok, moved, pending);

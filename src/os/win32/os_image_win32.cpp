@@ -122,8 +122,7 @@ int GdiplusDecoder::read_header() {
     UINT w = 0, h = 0;
     PixelFormat format = 0;
     if (flat::GdipGetImageWidth(bitmap_, &w) != Ok || flat::GdipGetImageHeight(bitmap_, &h) != Ok ||
-        flat::GdipGetImagePixelFormat(bitmap_, &format) != Ok || w == 0 || h == 0 || w > 0x7FFFFFFF ||
-        h > 0x7FFFFFFF)
+        flat::GdipGetImagePixelFormat(bitmap_, &format) != Ok || w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
         return kPictureUnreadable;
     info_.width = static_cast<std::int32_t>(w);
     info_.height = static_cast<std::int32_t>(h);
@@ -177,8 +176,8 @@ int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
     // GDI+ reports a file it cannot open with no system code; opening it
     // first gives the caller the system's reason (not found, access denied...).
     SetLastError(0);
-    HANDLE probe = CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE probe = CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         const int code = static_cast<int>(GetLastError());
         return code != 0 ? code : kPictureUnreadable;

@@ -155,8 +155,8 @@ int serial_read(SerialHandle line, const SerialKeep &, void *data, std::uint32_t
     return serial_transfer(line, false, data, count, moved, stop, ERROR_READ_FAULT);
 }
 
-int serial_write(SerialHandle line, const SerialKeep &, const void *data, std::uint32_t count,
-                 std::uint32_t *moved, const StopFlag *stop) {
+int serial_write(SerialHandle line, const SerialKeep &, const void *data, std::uint32_t count, std::uint32_t *moved,
+                 const StopFlag *stop) {
     return serial_transfer(line, true, const_cast<void *>(data), count, moved, stop, ERROR_WRITE_FAULT);
 }
 

@@ -88,8 +88,7 @@ int socket_bind(Socket s, std::uint32_t address, std::uint16_t port) {
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = address;
     local.sin_port = htons(port);
-    return bind(sock_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0
-                                                                                          : WSAGetLastError();
+    return bind(sock_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0 : WSAGetLastError();
 }
 
 int socket_set_rebind(Socket) { return 0; }
@@ -125,9 +124,7 @@ int socket_connect(Socket s, std::uint32_t address, std::uint16_t port) {
     remote.sin_family = AF_INET;
     remote.sin_addr.s_addr = address;
     remote.sin_port = htons(port);
-    return connect(sock_of(s), reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0
-               ? 0
-               : WSAGetLastError();
+    return connect(sock_of(s), reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0 ? 0 : WSAGetLastError();
 }
 
 bool is_connect_pending(int code) { return code == WSAEWOULDBLOCK || code == WSAEINPROGRESS; }
@@ -223,7 +220,8 @@ int socket_recv(Socket s, unsigned char *data, int length, int *count) {
 }
 
 int socket_recv_now(Socket s, unsigned char *data, int length, int *count, bool *would_block) {
-    return right_now(s, count, would_block, [&] { return recv(sock_of(s), reinterpret_cast<char *>(data), length, 0); });
+    return right_now(s, count, would_block,
+                     [&] { return recv(sock_of(s), reinterpret_cast<char *>(data), length, 0); });
 }
 
 int socket_peek(Socket s, int *count) {

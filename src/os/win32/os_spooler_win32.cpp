@@ -36,9 +36,7 @@ int spooler_read_info(void *queue, void *buffer, std::uint32_t size, std::uint32
     return error ? static_cast<int>(error) : ERROR_INSUFFICIENT_BUFFER;
 }
 
-const char *spooler_info_port(const void *info) {
-    return static_cast<const PRINTER_INFO_2A *>(info)->pPortName;
-}
+const char *spooler_info_port(const void *info) { return static_cast<const PRINTER_INFO_2A *>(info)->pPortName; }
 
 void spooler_close(void *queue) {
     if (queue) ClosePrinter(static_cast<HANDLE>(queue));

@@ -19,8 +19,8 @@ const GUID kUsbDeviceInterface = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00,
 // string counts. False when the system cannot give it (absent, too long).
 bool read_property(HDEVINFO set, SP_DEVINFO_DATA *device, DWORD property, char *text, DWORD size) {
     std::vector<char> room(size, '\0');
-    if (!SetupDiGetDeviceRegistryPropertyA(set, device, property, nullptr, reinterpret_cast<PBYTE>(room.data()),
-                                           size, nullptr)) {
+    if (!SetupDiGetDeviceRegistryPropertyA(set, device, property, nullptr, reinterpret_cast<PBYTE>(room.data()), size,
+                                           nullptr)) {
         return false;
     }
     room[size - 1] = '\0';

@@ -39,8 +39,8 @@ void OutputFolder::append_log(const std::string &line) {
 }
 
 std::FILE *OutputFolder::create(const std::string &name, std::string *error) {
-    const int fd = openat(static_cast<int>(folder_), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0644);
+    const int fd =
+        openat(static_cast<int>(folder_), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     std::FILE *file = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!file) {
         *error = std::strerror(errno);

@@ -24,9 +24,8 @@ uint32_t quad_at(const std::string &bytes, size_t at) {
         return 0;
     const uint32_t index = (b(0) - 0x81) * 12600 + (b(1) - 0x30) * 1260 + (b(2) - 0x81) * 10 + (b(3) - 0x30);
     const FourByteRun *end = kGb18030FourByteRuns + kGb18030FourByteRunCount;
-    const FourByteRun *run = std::upper_bound(kGb18030FourByteRuns, end, index, [](uint32_t i, const FourByteRun &r) {
-        return i < r.first_index;
-    });
+    const FourByteRun *run = std::upper_bound(kGb18030FourByteRuns, end, index,
+                                              [](uint32_t i, const FourByteRun &r) { return i < r.first_index; });
     if (run == kGb18030FourByteRuns) return 0;
     --run;
     return index - run->first_index < run->count ? run->first_code_point + (index - run->first_index) : 0;
@@ -47,8 +46,8 @@ std::vector<uint32_t> decode_chinese(const std::string &bytes, ChineseCharset ch
             ++i;
             continue;
         }
-        const bool four = charset == ChineseCharset::kGb18030 && i + 1 < bytes.size() &&
-                          bytes[i + 1] >= '0' && bytes[i + 1] <= '9';
+        const bool four =
+            charset == ChineseCharset::kGb18030 && i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9';
         const size_t length = four ? 4 : 2;
         const uint32_t cp = i + length > bytes.size() ? 0 : four ? quad_at(bytes, i) : pair_at(bytes, i, charset);
         if (cp == 0) {

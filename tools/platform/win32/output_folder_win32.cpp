@@ -15,8 +15,8 @@ HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 // A file in the folder: OPEN_REPARSE_POINT so that a link planted in the
 // folder is replaced, not followed.
 HANDLE open_in(const std::string &folder, const std::string &name, DWORD access, DWORD disposition) {
-    return CreateFileA((folder + "\\" + name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return CreateFileA((folder + "\\" + name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 }  // namespace
@@ -56,7 +56,8 @@ std::FILE *OutputFolder::create(const std::string &name, std::string *error) {
     std::FILE *file = fd < 0 ? nullptr : _fdopen(fd, "wb");
     if (!file) {
         *error = "cannot open a stream on the file";
-        if (fd >= 0) _close(fd); else CloseHandle(h);
+        if (fd >= 0) _close(fd);
+        else CloseHandle(h);
     }
     return file;
 }
