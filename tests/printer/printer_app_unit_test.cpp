@@ -196,7 +196,7 @@ std::string bitmap_of(const GreyPage &page, Conversion conversion) {
     Printer *h = nullptr;
     EXPECT_EQ(PrinterCreator(&h, "ML-240"), 0);
     EXPECT_EQ(PortOpen(h, ("FILE," + dir.path("out.prn")).c_str()), 0);
-    EXPECT_EQ(put_page_picture(h, 8, 0, page, conversion, dir.root()), 0);
+    EXPECT_EQ(put_page_picture(h, 8, 0, page, conversion), 0);
     PortClose(h);
     PrinterDestroy(h);
     std::ifstream in(dir.path("out.prn"), std::ios::binary);

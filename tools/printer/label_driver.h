@@ -10,9 +10,8 @@
 namespace moze_pa {
 
 struct AppSettings {
-    int retry_ms = 2000;      // pause between tries while a printer is away
-    std::string scratch_dir;  // picture files while the library reads them
-    bool dnssd = true;        // advertise new printers
+    int retry_ms = 2000;  // pause between tries while a printer is away
+    bool dnssd = true;    // advertise new printers
 };
 
 // The driver list for papplSystemSetPrinterDrivers (one per label model).

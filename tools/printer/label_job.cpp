@@ -218,7 +218,6 @@ bool end_label_page(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_
     const char *format = papplJobGetFormat(job);
     const bool raster = format && (!std::strcmp(format, "image/pwg-raster") || !std::strcmp(format, "image/urf"));
     const int copies = raster ? std::max(1, options->copies) : 1;
-    const std::string &scratch = lj->state->app->scratch_dir;
     const GreyPage &page = lj->page;
 
     LabelLink &link = *lj->link;
@@ -232,8 +231,7 @@ bool end_label_page(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_
     if (fails(job, "SET TEAR", link.run([&](Printer *h) { return KVAD_SetTear(h, tear ? 1 : 0); }, ev))) return false;
     if (fails(job, "OFFSET", link.run([&](Printer *h) { return KVAD_Offset(h, offset_mm); }, ev))) return false;
     if (fails(job, "CLS", link.run([&](Printer *h) { return KVAD_ClearBuffer(h); }, ev))) return false;
-    if (fails(job, "BITMAP",
-              link.run([&](Printer *h) { return put_page_picture(h, x, 0, page, conversion, scratch); }, ev)))
+    if (fails(job, "BITMAP", link.run([&](Printer *h) { return put_page_picture(h, x, 0, page, conversion); }, ev)))
         return false;
     if (fails(job, "PRINT", link.run([&](Printer *h) { return KVAD_Print(h, 1, copies); }, ev))) return false;
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Label %dx%d mm, page %dx%d dots at x %d, %s, %d cop%s.", width_mm, length_mm,

@@ -16,9 +16,8 @@ enum class Conversion { threshold, diffusion };
 bool parse_conversion(const std::string &text, Conversion &conversion);
 const char *conversion_name(Conversion conversion);
 
-// Sends the BITMAP command of the page at (x, y). `scratch_dir` holds a
-// picture file while the library reads it, where it takes files only.
-int put_page_picture(Printer *handle, int x, int y, const GreyPage &page, Conversion conversion,
-                     const std::string &scratch_dir);
+// Sends the BITMAP command of the page at (x, y), its grey pixels passed
+// from memory.
+int put_page_picture(Printer *handle, int x, int y, const GreyPage &page, Conversion conversion);
 
 }  // namespace moze_pa

@@ -175,8 +175,7 @@ int main(int argc, char **argv) {
     }
     if (o.state_dir.empty()) o.state_dir = default_state_dir();
     const std::string spool_dir = o.state_dir + "/spool";
-    o.app.scratch_dir = o.state_dir + "/scratch";
-    for (const std::string &d : {o.state_dir, spool_dir, o.app.scratch_dir}) {
+    for (const std::string &d : {o.state_dir, spool_dir}) {
         if (!make_dir(d)) {
             std::fprintf(stderr, "mozelabel-printer: cannot make %s: %s\n", d.c_str(), std::strerror(errno));
             return 1;
