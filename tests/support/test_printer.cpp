@@ -353,11 +353,21 @@ SilentPort::~SilentPort() {
 
 int closed_loopback_port() {
     winsock();
-    int port = 0;
-    sock_t s = listen_loopback(1, &port);
+    // Bound and never listening, the socket keeps the port for the rest of
+    // the program: connects to it are refused, and no listener of another
+    // test can take it between this choice and the connect.
+    sock_t s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == BAD_SOCK) return 0;
-    CLOSE_SOCK(s);  // nobody listens there any more
-    return port;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t_ size = sizeof addr;
+    if (bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr *>(&addr), &size) != 0) {
+        CLOSE_SOCK(s);
+        return 0;
+    }
+    return ntohs(addr.sin_port);
 }
 
 bool read_socket_options(std::intptr_t socket, SocketOptions *out) {

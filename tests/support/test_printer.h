@@ -102,7 +102,8 @@ private:
     bool ok_ = false;
 };
 
-// A loopback port with nobody listening (connects are refused).
+// A loopback port with nobody listening (connects are refused), held for
+// the rest of the program so that no other listener takes it.
 int closed_loopback_port();
 
 // Options read back from a socket of the library.
