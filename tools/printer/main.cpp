@@ -19,7 +19,7 @@
 
 namespace {
 
-struct PrinterSpec {
+struct PrinterEntry {
     std::string name, driver, setting;
 };
 
@@ -30,7 +30,7 @@ struct Options {
     std::string log = "-";
     pappl_loglevel_t log_level = PAPPL_LOGLEVEL_INFO;
     bool remote_admin = false;
-    std::vector<PrinterSpec> printers;
+    std::vector<PrinterEntry> printers;
     moze_pa::AppSettings app;
 };
 
@@ -76,14 +76,14 @@ bool parse_listen(const std::string &text, std::string &host, int &port) {
     return true;
 }
 
-bool parse_printer(const std::string &text, PrinterSpec &spec) {
+bool parse_printer(const std::string &text, PrinterEntry &entry) {
     const std::size_t a = text.find(',');
     const std::size_t b = a == std::string::npos ? a : text.find(',', a + 1);
     if (b == std::string::npos) return false;
-    spec.name = text.substr(0, a);
-    spec.driver = text.substr(a + 1, b - a - 1);
-    spec.setting = text.substr(b + 1);
-    return !spec.name.empty() && !spec.setting.empty();
+    entry.name = text.substr(0, a);
+    entry.driver = text.substr(a + 1, b - a - 1);
+    entry.setting = text.substr(b + 1);
+    return !entry.name.empty() && !entry.setting.empty();
 }
 
 std::string default_state_dir() {
@@ -113,11 +113,12 @@ bool parse_options(int argc, char **argv, Options &o, bool &list_drivers) {
         } else if (arg == "--state-dir") {
             if (!value(o.state_dir)) return false;
         } else if (arg == "--printer") {
-            PrinterSpec spec;
+            PrinterEntry entry;
             if (!value(v)) return false;
-            if (!parse_printer(v, spec)) return fail("--printer takes NAME,DRIVER,SETTING, not '" + v + "'");
-            if (!moze_pa::find_label_model(spec.driver)) return fail("no driver '" + spec.driver + "' (see --drivers)");
-            o.printers.push_back(spec);
+            if (!parse_printer(v, entry)) return fail("--printer takes NAME,DRIVER,SETTING, not '" + v + "'");
+            if (!moze_pa::find_label_model(entry.driver))
+                return fail("no driver '" + entry.driver + "' (see --drivers)");
+            o.printers.push_back(entry);
         } else if (arg == "--retry-ms") {
             if (!value(v)) return false;
             char *end = nullptr;
@@ -207,7 +208,7 @@ int main(int argc, char **argv) {
     if (!o.app.dnssd) papplSystemSetDNSSDName(system, nullptr);
 
     papplSystemLoadState(system, state_file.c_str());
-    for (const PrinterSpec &p : o.printers) {
+    for (const PrinterEntry &p : o.printers) {
         const std::string resource = "/ipp/print/" + p.name;
         if (papplSystemFindPrinter(system, resource.c_str(), 0, nullptr)) continue;
         const std::string uri = moze_pa::device_uri_for(p.setting);
