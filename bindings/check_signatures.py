@@ -71,6 +71,7 @@ PYTHON_TYPES = {
     "const unsigned char *": {"c_char_p"},
     "unsigned char *": {"c_char_p"},
     "const char *const *": {"POINTER(c_char_p)"},
+    "const wchar_t *": {"c_wchar_p"},
     "Printer *": {"c_void_p"},
     "Printer **": {"POINTER(c_void_p)"},
     "moze_io_port *": {"c_void_p"},
@@ -92,6 +93,7 @@ DOTNET_TYPES = {
     "const unsigned char *": {"byte[]", "IntPtr"},  # IntPtr: memory the caller locked, such as bitmap bits
     "unsigned char *": {"byte[]"},
     "const char *const *": {"IntPtr[]"},
+    "const wchar_t *": {"[LPWStr] string"},
     "Printer *": {"PrinterHandle", "IntPtr"},
     "Printer **": {"out PrinterHandle", "out IntPtr"},
     "moze_io_port *": {"PortHandle", "IntPtr"},
@@ -109,6 +111,13 @@ DOTNET_RESULTS = {"int": {"int"}, "void": {"void"}, "Printer *": {"IntPtr"}, "co
 # by the library, so koffi copies them back (`_Out_`). Other pointers take a
 # Buffer or typed array, whose memory the library writes directly.
 KOFFI_OUT = {"Printer **", "moze_io_port **", "moze_io_timeout *"}
+# Header types koffi spells its own way: a Windows wchar_t text is UTF-16,
+# which koffi makes of a JS string as char16_t.
+KOFFI_SPELLING = {"const wchar_t *": "const char16_t *"}
+
+
+def koffi_type(c_type):
+    return KOFFI_SPELLING.get(c_type, c_type)
 
 # C type -> the JNA type the generated interface uses (one each: the
 # generator writes it, the check holds the file to it). Texts are byte
@@ -170,15 +179,18 @@ def check_python(functions):
 
 
 DLLIMPORT = re.compile(r"\[DllImport\(([^\]]*)\)\]\s*(?:\[[^\]]*\]\s*)*((?:public|internal|private|static|extern|\s)+)"
-                       r"([\w\[\]]+)\s+(\w+)\s*\(([^)]*)\)\s*;", re.S)
+                       r"([\w\[\]]+)\s+(\w+)\s*\(((?:[^()]|\([^()]*\))*)\)\s*;", re.S)
 
 
 def dotnet_param(text):
-    """The parameter's type, "[Out] " first when it carries that attribute."""
+    """The parameter's type, "[Out] " first when it carries that attribute,
+    "[LPWStr] " for a string marshalled as UTF-16 (any other string would
+    go through the ANSI code page)."""
     out = re.search(r"\[\s*Out\s*\]", text) is not None
+    wide = re.search(r"MarshalAs\(\s*UnmanagedType\.LPWStr\s*\)", text) is not None
     text = re.sub(r"\[\s*[A-Za-z][^\]]*\]", " ", text)   # [In], [Out], [MarshalAs(...)]
     words = text.split()
-    return ("[Out] " if out else "") + " ".join(words[:-1])   # the name dropped
+    return ("[Out] " if out else "") + ("[LPWStr] " if wide else "") + " ".join(words[:-1])   # the name dropped
 
 
 def check_dotnet(functions):
@@ -260,10 +272,10 @@ def check_node(functions):
             continue
         for i, (c_type, param) in enumerate(zip(c_params, params)):
             out = param.startswith("_Out_ ")
-            koffi_type = normal_type(param[len("_Out_ "):] if out else param)
-            if koffi_type != c_type or out != (c_type in KOFFI_OUT):
+            declared_type = normal_type(param[len("_Out_ "):] if out else param)
+            if declared_type != koffi_type(c_type) or out != (c_type in KOFFI_OUT):
                 problems.append("node: {} argument {} is {}{}, declared {}".format(
-                    name, i + 1, "_Out_ " if c_type in KOFFI_OUT else "", c_type, param))
+                    name, i + 1, "_Out_ " if c_type in KOFFI_OUT else "", koffi_type(c_type), param))
     return problems
 
 

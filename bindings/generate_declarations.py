@@ -7,16 +7,19 @@ interface).
     bindings/generate_declarations.py           rewrite both files
     bindings/generate_declarations.py --check   exit 1 when either differs from the headers
 
-The koffi prototypes keep the header's own C types, cdecl, with `_Out_`
-on the records the library fills in; the Java types come from the table
-that bindings/check_signatures.py checks them against.
+The koffi prototypes keep the header's own C types (UTF-16 texts as koffi's
+char16_t), cdecl, with `_Out_` on the records the library fills in. Both
+declare every function of the headers, the Windows-only W functions too:
+where the library lacks one, Node leaves it unbound and JNA fails only when
+it is called. The Java types come from the table that
+bindings/check_signatures.py checks them against.
 """
 import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_signatures import JAVA_RESULTS, JAVA_TYPES, KOFFI_OUT, TOP, header_functions  # noqa: E402
+from check_signatures import JAVA_RESULTS, JAVA_TYPES, KOFFI_OUT, TOP, header_functions, koffi_type  # noqa: E402
 from generated_files import write_or_check  # noqa: E402
 
 NODE_OUT = os.path.join(TOP, "bindings", "node", "lib", "declarations.js")
@@ -24,7 +27,7 @@ JAVA_OUT = os.path.join(TOP, "bindings", "java", "src", "main", "java", "org", "
 
 
 def koffi_parameter(c_type, name):
-    spelling = ("_Out_ " if c_type in KOFFI_OUT else "") + c_type
+    spelling = ("_Out_ " if c_type in KOFFI_OUT else "") + koffi_type(c_type)
     return spelling + ("" if spelling.endswith("*") else " ") + name
 
 

@@ -2,7 +2,9 @@
 """Compares a built library's export table with the functions the public
 headers declare: nothing missing, nothing decorated, nothing extra. For a
 Windows DLL it also checks the machine type and that only system DLLs are
-imported, and that no name applications already use has gone. With --tool
+imported, and that no name applications already use has gone. Functions
+declared only for Windows (the UTF-16 W functions) must be in the DLL and
+absent from the Linux library. With --tool
 it checks a program instead: it must take the library's functions from the
 shared library, not carry copies of them."""
 import argparse
@@ -37,16 +39,32 @@ KEPT = {
     "moze_io_read", "moze_io_readexist", "moze_io_control", "moze_io_list_usb",
     "moze_io_format_error", "moze_io_set_trace_file",
     "WriteDataCounted", "moze_io_get_type",
+    "KVAD_BitMapW", "DriverPortOpenW",
 }
 
 
 def declared_names(header_dir):
-    names = set()
-    pattern = re.compile(r"^MOZE_API\([^)]*\)\s*([A-Za-z_]\w*)\s*\(", re.M)
+    """Every declared function, and those declared only for Windows (inside
+    an `#ifdef _WIN32` block): the pairs of A and W functions."""
+    names, windows_only = set(), set()
+    pattern = re.compile(r"^MOZE_API\([^)]*\)\s*([A-Za-z_]\w*)\s*\(")
     for header in glob.glob(os.path.join(header_dir, "*.h")):
         with open(header, encoding="utf-8") as f:
-            names.update(pattern.findall(f.read()))
-    return names
+            blocks = []  # per open #if: whether it is the Windows-only one
+            for line in f:
+                directive = line.strip()
+                if directive.startswith("#if"):
+                    blocks.append(directive in ("#ifdef _WIN32", "#if defined(_WIN32)"))
+                elif directive.startswith("#endif"):
+                    blocks.pop()
+                elif directive.startswith("#else") or directive.startswith("#elif"):
+                    blocks[-1] = False
+                m = pattern.match(line)
+                if m:
+                    names.add(m.group(1))
+                    if any(blocks):
+                        windows_only.add(m.group(1))
+    return names, windows_only
 
 
 def run(cmd):
@@ -206,12 +224,17 @@ def main():
     ap.add_argument("--def", dest="def_file", help="the .def file the DLL is linked with")
     args = ap.parse_args()
 
-    declared = declared_names(args.headers)
+    declared, windows_only = declared_names(args.headers)
+    named = declared
     if args.tool:
         return check_tool(args, declared)
     failures = []
     if args.arch == "linux":
         exported = so_exports(args.nm, args.library)
+        # The W functions take UTF-16 names, which only Windows has.
+        for name in sorted(windows_only & exported):
+            failures.append(f"exported although declared for Windows only: {name}")
+        declared = declared - windows_only
     else:
         exported, imports, fmt = dll_info(args.objdump, args.library)
         want = "pei-i386" if args.arch == "i686" else "pei-x86-64"
@@ -221,11 +244,11 @@ def main():
             failures.append(f"imports a non-system DLL: {dll}")
         if args.def_file:
             failures += check_def(args.def_file, args.library, declared)
-    for name in sorted(KEPT - declared):
+    for name in sorted(KEPT - named):
         failures.append(f"no longer declared: {name}")
     for name in sorted(declared - exported):
         failures.append(f"declared but not exported: {name}")
-    for name in sorted(exported - declared):
+    for name in sorted(exported - named):
         failures.append(f"exported but not declared: {name}")
     for f in failures:
         print(f)

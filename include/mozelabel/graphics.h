@@ -12,6 +12,10 @@
 #include "moze_api.h"
 #include "printer.h"
 
+#ifdef _WIN32
+#include <stddef.h>
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -56,6 +60,22 @@ MOZE_API(int) KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thic
  *          the buffer keeps that size while the printer lives.
  */
 MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int mode, const char *path);
+
+#ifdef _WIN32
+/**
+ * KVAD_BitMap() with the picture file named in UTF-16 (Windows only): the
+ * name reaches the system as it is, so any file name opens whatever the
+ * system's 8-bit code page (a Chinese name on an English Windows too). The
+ * command, the limits and the codes are those of KVAD_BitMap().
+ *
+ * @param[in] handle  the printer
+ * @param[in] x, y    top-left corner in dots
+ * @param[in] mode    ignored; the line always carries mode 0
+ * @param[in] path    the picture file, NUL-terminated UTF-16
+ * @return as KVAD_BitMap().
+ */
+MOZE_API(int) KVAD_BitMapW(Printer *handle, int x, int y, int mode, const wchar_t *path);
+#endif
 
 /**
  * The size of a picture and the largest one KVAD_BitMap() takes for the

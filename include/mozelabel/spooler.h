@@ -8,6 +8,10 @@
 
 #include "moze_api.h"
 
+#ifdef _WIN32
+#include <stddef.h>
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -47,6 +51,20 @@ struct Printer;
  *         port is closed and given up first.
  */
 MOZE_API(int) DriverPortOpen(struct Printer *handle, const char *name);
+
+#ifdef _WIN32
+/**
+ * DriverPortOpen() with the queue named in UTF-16 (Windows only): the name
+ * reaches the spooler as it is, so a queue with a Chinese name opens whatever
+ * the system's 8-bit code page. The port is found and opened, and the codes
+ * are, as with DriverPortOpen().
+ *
+ * @param[in] handle  the printer; checked only once the queue has been read
+ * @param[in] name    the queue's name, NUL-terminated UTF-16
+ * @return as DriverPortOpen().
+ */
+MOZE_API(int) DriverPortOpenW(struct Printer *handle, const wchar_t *name);
+#endif
 
 #ifdef __cplusplus
 }

@@ -6,13 +6,11 @@
 #include "mozelabel/moze_constants.h"
 #include "mozelabel/printer.h"
 
-MOZE_API(int) DriverPortOpen(struct Printer *handle, const char *name) {
-    // The queue's port name and the USB listing go into buffers of their
-    // own: the listing would otherwise overwrite the port name.
-    char port[moze::kSpoolerTextSize];
-    char usb_list[moze::kSpoolerTextSize];
-    if (const int read = moze::read_queue(name, port, usb_list)) return read;
+namespace {
 
+// The queue was read (read is its code): the port it prints through opened.
+int open_queue_port(struct Printer *handle, int read, const char *port, const char *usb_list) {
+    if (read != 0) return read;
     char setting[512];
     const int mapped = moze::port_to_setting(port, usb_list, moze::spooler_calls().lookups, setting, sizeof setting);
     if (mapped != 0) {
@@ -23,3 +21,21 @@ MOZE_API(int) DriverPortOpen(struct Printer *handle, const char *name) {
     }
     return PortOpen(handle, setting);
 }
+
+// A queue by its 8-bit or UTF-16 name.
+template <typename Char>
+int open_named_queue(struct Printer *handle, const Char *name) {
+    // The queue's port name and the USB listing go into buffers of their
+    // own: the listing would otherwise overwrite the port name.
+    char port[moze::kSpoolerTextSize];
+    char usb_list[moze::kSpoolerTextSize];
+    return open_queue_port(handle, moze::read_queue(name, port, usb_list), port, usb_list);
+}
+
+}  // namespace
+
+MOZE_API(int) DriverPortOpen(struct Printer *handle, const char *name) { return open_named_queue(handle, name); }
+
+#ifdef _WIN32
+MOZE_API(int) DriverPortOpenW(struct Printer *handle, const wchar_t *name) { return open_named_queue(handle, name); }
+#endif

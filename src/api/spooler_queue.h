@@ -17,6 +17,9 @@ constexpr int kSpoolerTextSize = 260;
 struct SpoolerCalls {
     // The queue calls of os/os_spooler.h.
     int (*open)(const char *name, void **queue);
+#ifdef _WIN32
+    int (*open_wide)(const wchar_t *name, void **queue);
+#endif
     int (*read_info)(void *queue, void *buffer, std::uint32_t size, std::uint32_t *needed);
     const char *(*info_port)(const void *info);
     void (*close)(void *queue);
@@ -40,6 +43,10 @@ SpoolerCalls &spooler_calls();
 // released on every path. 0, -1 for a null name, the spooler's code, -2
 // without memory for the information, or the listing's code.
 int read_queue(const char *name, char *port, char *usb_list);
+#ifdef _WIN32
+// The same for a queue named in UTF-16.
+int read_queue(const wchar_t *name, char *port, char *usb_list);
+#endif
 
 // read_queue, then the port turned into a setting string (port_to_setting).
 int queue_setting(const char *name, char *setting, int size);

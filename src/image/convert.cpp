@@ -11,6 +11,9 @@
 namespace moze::image {
 
 int load_picture(const char *path, std::unique_ptr<Picture> *out) { return os::open_picture(path, out); }
+#ifdef _WIN32
+int load_picture(const wchar_t *path, std::unique_ptr<Picture> *out) { return os::open_picture(path, out); }
+#endif
 
 int load_picture_data(const unsigned char *data, std::size_t size, std::unique_ptr<Picture> *out) {
     return os::open_picture_data(data, size, out);

@@ -23,6 +23,10 @@ using Picture = os::PictureDecoder;
 // 0; the platform's positive code when the file cannot be opened; -21 when
 // it cannot be decoded (and whenever the platform gives no code); -9.
 int load_picture(const char *path, std::unique_ptr<Picture> *out);
+#ifdef _WIN32
+// The same by a UTF-16 name, with no conversion on the way.
+int load_picture(const wchar_t *path, std::unique_ptr<Picture> *out);
+#endif
 
 // A picture file's bytes in memory, decoded as load_picture decodes the
 // file; the bytes must outlive the picture. The same codes, with -21 for

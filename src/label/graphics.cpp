@@ -70,6 +70,17 @@ int bitmap(Printer *printer, int x, int y, int opened, std::unique_ptr<image::Pi
     return 0;
 }
 
+// A picture file by its 8-bit or (Windows) UTF-16 name.
+template <typename Char>
+int bitmap_file(Printer *handle, int x, int y, const Char *path) {
+    const PrinterCall call(handle);
+    const int rc = check_open_printer(handle);
+    if (rc != 0) return rc;
+    std::unique_ptr<image::Picture> picture;
+    const int opened = image::load_picture(path, &picture);
+    return finish_command(handle, bitmap(handle, x, y, opened, std::move(picture)));
+}
+
 }  // namespace
 }  // namespace moze
 
@@ -88,13 +99,14 @@ MOZE_API(int) KVAD_SetDither(Printer *handle, int method) {
 }
 
 MOZE_API(int) KVAD_BitMap(Printer *handle, int x, int y, int /*mode*/, const char *path) {
-    const PrinterCall call(handle);
-    const int rc = check_open_printer(handle);
-    if (rc != 0) return rc;
-    std::unique_ptr<image::Picture> picture;
-    const int opened = image::load_picture(path, &picture);
-    return finish_command(handle, bitmap(handle, x, y, opened, std::move(picture)));
+    return bitmap_file(handle, x, y, path);
 }
+
+#ifdef _WIN32
+MOZE_API(int) KVAD_BitMapW(Printer *handle, int x, int y, int /*mode*/, const wchar_t *path) {
+    return bitmap_file(handle, x, y, path);
+}
+#endif
 
 MOZE_API(int) KVAD_BitMapData(Printer *handle, int x, int y, int /*mode*/, const unsigned char *data, int size) {
     const PrinterCall call(handle);

@@ -46,6 +46,12 @@ protected:
 // so the size it reports is the size its rows have.
 int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out);
 
+#ifdef _WIN32
+// The same by a UTF-16 name, which reaches the system as it is (the 8-bit
+// name above is read in the ANSI code page first).
+int open_picture(const wchar_t *path, std::unique_ptr<PictureDecoder> *out);
+#endif
+
 // The same for the bytes of a picture file in memory (size > 0), which must
 // stay as they are while the decoder lives. 0; kPictureUnreadable;
 // kPictureNoMemory.

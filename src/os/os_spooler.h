@@ -16,6 +16,11 @@ namespace moze::os {
 // ETIMEDOUT when it does not reply within the bound below.
 int spooler_open(const char *name, void **queue);
 
+#ifdef _WIN32
+// The same by a UTF-16 name, which reaches the spooler as it is.
+int spooler_open_wide(const wchar_t *name, void **queue);
+#endif
+
 // Whether code is the one spooler_open gives for a queue name the system
 // does not know.
 bool spooler_is_unknown_queue(int code);

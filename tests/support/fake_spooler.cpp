@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace moze::test {
 namespace {
 
@@ -18,7 +22,8 @@ struct Info {
     const char *port;
 };
 
-int fake_open(const char *name, void **queue) {
+// Names are logged and matched as UTF-8, as the tests write them.
+int open_named(const char *name, void **queue) {
     g_fake->calls.push_back(std::string("open(") + (name ? name : "") + ")");
     for (const FakeQueue &q : g_fake->queues) {
         if (name && q.name == name) {
@@ -29,6 +34,31 @@ int fake_open(const char *name, void **queue) {
     }
     return g_fake->unknown_error;
 }
+
+#ifdef _WIN32
+std::string utf8_of(const wchar_t *wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], size, nullptr, nullptr);
+    utf8.resize(std::strlen(utf8.c_str()));
+    return utf8;
+}
+
+// The system reads an 8-bit name in the ANSI code page, as the spooler does.
+int fake_open(const char *name, void **queue) {
+    if (!name) return open_named(nullptr, queue);
+    const int size = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name, -1, &wide[0], size);
+    return open_named(utf8_of(wide.c_str()).c_str(), queue);
+}
+
+int fake_open_wide(const wchar_t *name, void **queue) {
+    return open_named(name ? utf8_of(name).c_str() : nullptr, queue);
+}
+#else
+int fake_open(const char *name, void **queue) { return open_named(name, queue); }
+#endif
 
 int fake_read_info(void *queue, void *buffer, std::uint32_t size, std::uint32_t *needed) {
     const FakeQueue &q = *static_cast<Handle *>(queue)->queue;
@@ -94,9 +124,12 @@ int fake_resolve(const char *host, char *address, int size) {
 
 FakeSpooler::FakeSpooler() : saved_(spooler_calls()) {
     g_fake = this;
-    spooler_calls() = SpoolerCalls{fake_open,    fake_read_info, fake_info_port,
-                                   fake_close,   fake_list,      fake_allocate,
-                                   fake_release, fake_list_usb,  {fake_com_rate, fake_resolve}};
+    spooler_calls() = SpoolerCalls{fake_open,
+#ifdef _WIN32
+                                   fake_open_wide,
+#endif
+                                   fake_read_info, fake_info_port, fake_close,    fake_list,
+                                   fake_allocate,  fake_release,   fake_list_usb, {fake_com_rate, fake_resolve}};
 }
 
 FakeSpooler::~FakeSpooler() { g_fake = nullptr; }

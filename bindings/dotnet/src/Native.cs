@@ -79,6 +79,10 @@ namespace Mozelabel
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int DriverPortOpen(PrinterHandle handle, byte[] name);
 
+        /// <summary>Windows only: <paramref name="name"/> goes to the spooler as UTF-16.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int DriverPortOpenW(PrinterHandle handle, [MarshalAs(UnmanagedType.LPWStr)] string name);
+
         // moze_error.h
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int FormatError(int code, int language, [Out] byte[] buffer, int offset, int size);
@@ -181,6 +185,11 @@ namespace Mozelabel
         /// <summary><paramref name="path"/> is in the system's 8-bit code page.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int KVAD_BitMap(PrinterHandle handle, int x, int y, int mode, byte[] path);
+
+        /// <summary>Windows only: <paramref name="path"/> is opened by its UTF-16 name.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int KVAD_BitMapW(PrinterHandle handle, int x, int y, int mode,
+                                              [MarshalAs(UnmanagedType.LPWStr)] string path);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int KVAD_BitMapSize(PrinterHandle handle, byte[] path, out int width, out int height,

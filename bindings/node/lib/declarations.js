@@ -5,6 +5,7 @@
 module.exports = [
   'int __cdecl DirectIO(Printer *handle, const unsigned char *write_data, int write_length, unsigned char *read_buffer, int read_size, int *read)',
   'int __cdecl DriverPortOpen(Printer *handle, const char *name)',
+  'int __cdecl DriverPortOpenW(Printer *handle, const char16_t *name)',
   'int __cdecl FormatError(int code, int language, char *buffer, int offset, int size)',
   'int __cdecl FormatStatus(int status, int language, char *buffer, int size)',
   'int __cdecl GetPendingBytes(Printer *handle, int *count)',
@@ -14,6 +15,7 @@ module.exports = [
   'int __cdecl KVAD_BitMapData(Printer *handle, int x, int y, int mode, const unsigned char *data, int size)',
   'int __cdecl KVAD_BitMapPixels(Printer *handle, int x, int y, int mode, int width, int height, int stride, int format, const unsigned char *pixels)',
   'int __cdecl KVAD_BitMapSize(Printer *handle, const char *path, int *width, int *height, int *max_width, int *max_height)',
+  'int __cdecl KVAD_BitMapW(Printer *handle, int x, int y, int mode, const char16_t *path)',
   'int __cdecl KVAD_Block(Printer *handle, int x, int y, int width, int height, int font, int rotation, int x_multiplier, int y_multiplier, int spacing, int alignment, const char *content)',
   'int __cdecl KVAD_Box(Printer *handle, int x1, int y1, int x2, int y2, int thickness)',
   'int __cdecl KVAD_ClearBuffer(Printer *handle)',

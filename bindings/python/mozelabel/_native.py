@@ -9,7 +9,7 @@ import os
 import posixpath
 import sys
 import threading
-from ctypes import POINTER, c_char_p, c_int, c_ubyte, c_void_p
+from ctypes import POINTER, c_char_p, c_int, c_ubyte, c_void_p, c_wchar_p
 from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Tuple
 
 ENV_VARIABLE = "MOZELABEL_LIBRARY"
@@ -33,8 +33,9 @@ _int_p = POINTER(c_int)
 _handle_p = POINTER(c_void_p)
 
 # name -> (result type, argument types). Text and byte buffers are c_char_p:
-# they take bytes, or a ctypes string buffer for output. Pointers to opaque
-# records (Printer, moze_io_port, moze_io_uri) are c_void_p.
+# they take bytes, or a ctypes string buffer for output; the UTF-16 names of
+# the Windows-only W functions are c_wchar_p. Pointers to opaque records
+# (Printer, moze_io_port, moze_io_uri) are c_void_p.
 PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     # printer.h
     "PrinterCreator": (c_int, [_handle_p, c_char_p]),
@@ -52,6 +53,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     "GetPrinterPort": (c_int, [c_void_p, _handle_p]),
     # spooler.h
     "DriverPortOpen": (c_int, [c_void_p, c_char_p]),
+    "DriverPortOpenW": (c_int, [c_void_p, c_wchar_p]),  # Windows only
     # moze_error.h
     "FormatError": (c_int, [c_int, c_int, c_char_p, c_int, c_int]),
     "moze_io_format_error": (c_int, [c_int, c_char_p, c_int, c_int]),
@@ -83,6 +85,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     # graphics.h
     "KVAD_Box": (c_int, [c_void_p, c_int, c_int, c_int, c_int, c_int]),
     "KVAD_BitMap": (c_int, [c_void_p, c_int, c_int, c_int, c_char_p]),
+    "KVAD_BitMapW": (c_int, [c_void_p, c_int, c_int, c_int, c_wchar_p]),  # Windows only
     "KVAD_BitMapSize": (c_int, [c_void_p, c_char_p, _int_p, _int_p, _int_p, _int_p]),
     "KVAD_SetDither": (c_int, [c_void_p, c_int]),
     "KVAD_BitMapData": (c_int, [c_void_p, c_int, c_int, c_int, c_char_p, c_int]),

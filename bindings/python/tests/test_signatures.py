@@ -55,6 +55,8 @@ def test_a_missing_prototype_is_reported(monkeypatch):
      "java: KVAD_Box takes 6 arguments, declared 5"),
     ("java", "extends Library", "extends StdCallLibrary",
      "java: MozelabelLibrary is not a plain (cdecl) JNA Library"),
+    ("node", "const char16_t *path)", "const char *path)",
+     "node: KVAD_BitMapW argument 5 is const char16_t *, declared const char *path"),
 ])
 def test_a_wrong_node_or_java_declaration_is_reported(monkeypatch, tmp_path, kind, old, new, problem):
     variable = kind.upper()
@@ -67,3 +69,22 @@ def test_a_wrong_node_or_java_declaration_is_reported(monkeypatch, tmp_path, kin
     assert check(check_signatures.header_functions()) == []
     monkeypatch.setattr(check_signatures, variable, str(copy))
     assert problem in check(check_signatures.header_functions())
+
+
+@pytest.mark.parametrize("old,new,problem", [
+    # Without LPWStr the runtime would pass the name through the ANSI code page.
+    ("int mode,\n                                              [MarshalAs(UnmanagedType.LPWStr)] string path",
+     "int mode, string path", "dotnet: KVAD_BitMapW argument 5 is const wchar_t *, declared string"),
+    ("DriverPortOpenW(PrinterHandle handle, [MarshalAs(UnmanagedType.LPWStr)] string name)",
+     "DriverPortOpenW(PrinterHandle handle, byte[] name)",
+     "dotnet: DriverPortOpenW argument 2 is const wchar_t *, declared byte[]"),
+])
+def test_a_wide_text_marshalled_otherwise_than_utf16_is_reported(monkeypatch, tmp_path, old, new, problem):
+    sources = sorted(pathlib.Path(check_signatures.DOTNET).glob("*.cs"))
+    texts = {path.name: path.read_text(encoding="utf-8") for path in sources}
+    assert any(old in text for text in texts.values())
+    for name, text in texts.items():
+        (tmp_path / name).write_text(text.replace(old, new), encoding="utf-8")
+    assert check_signatures.check_dotnet(check_signatures.header_functions()) == []
+    monkeypatch.setattr(check_signatures, "DOTNET", str(tmp_path))
+    assert problem in check_signatures.check_dotnet(check_signatures.header_functions())

@@ -173,10 +173,15 @@ int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
     if (wide_length <= 0) return kPictureUnreadable;
     std::vector<wchar_t> wide(static_cast<std::size_t>(wide_length));
     MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), wide_length);
+    return open_picture(wide.data(), out);
+}
+
+int open_picture(const wchar_t *path, std::unique_ptr<PictureDecoder> *out) {
+    if (!path || !out) return kPictureUnreadable;
     // GDI+ reports a file it cannot open with no system code; opening it
     // first gives the caller the system's reason (not found, access denied...).
     SetLastError(0);
-    HANDLE probe = CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE probe = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         const int code = static_cast<int>(GetLastError());
@@ -185,7 +190,7 @@ int open_picture(const char *path, std::unique_ptr<PictureDecoder> *out) {
     CloseHandle(probe);
     std::unique_ptr<GdiplusDecoder> decoder(new (std::nothrow) GdiplusDecoder);
     if (!decoder) return kPictureNoMemory;
-    const int status = decoder->open(wide.data());
+    const int status = decoder->open(path);
     if (status != 0) return status;
     *out = std::move(decoder);
     return 0;

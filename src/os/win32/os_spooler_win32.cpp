@@ -12,16 +12,29 @@
 
 namespace moze::os {
 
-int spooler_open(const char *name, void **queue) {
+namespace {
+
+// OpenPrinterA or OpenPrinterW. A queue opened either way is read with
+// GetPrinterA: port names are ASCII.
+template <typename Char, typename Open>
+int open_queue(Char *name, void **queue, Open open) {
     if (!queue) return ERROR_INVALID_PARAMETER;
     HANDLE handle = nullptr;
     SetLastError(0);
-    if (!OpenPrinterA(const_cast<char *>(name), &handle, nullptr)) {
+    if (!open(name, &handle, nullptr)) {
         const DWORD error = GetLastError();
         return error ? static_cast<int>(error) : ERROR_INVALID_PRINTER_NAME;
     }
     *queue = handle;
     return 0;
+}
+
+}  // namespace
+
+int spooler_open(const char *name, void **queue) { return open_queue(const_cast<char *>(name), queue, OpenPrinterA); }
+
+int spooler_open_wide(const wchar_t *name, void **queue) {
+    return open_queue(const_cast<wchar_t *>(name), queue, OpenPrinterW);
 }
 
 bool spooler_is_unknown_queue(int code) { return code == ERROR_INVALID_PRINTER_NAME; }

@@ -4,6 +4,7 @@ package org.mozelabel;
 
 import com.sun.jna.Library;
 import com.sun.jna.Pointer;
+import com.sun.jna.WString;
 import com.sun.jna.ptr.IntByReference;
 import com.sun.jna.ptr.PointerByReference;
 
@@ -15,6 +16,7 @@ import com.sun.jna.ptr.PointerByReference;
 public interface MozelabelLibrary extends Library {
     int DirectIO(Pointer handle, byte[] write_data, int write_length, byte[] read_buffer, int read_size, IntByReference read);
     int DriverPortOpen(Pointer handle, byte[] name);
+    int DriverPortOpenW(Pointer handle, WString name);
     int FormatError(int code, int language, byte[] buffer, int offset, int size);
     int FormatStatus(int status, int language, byte[] buffer, int size);
     int GetPendingBytes(Pointer handle, IntByReference count);
@@ -24,6 +26,7 @@ public interface MozelabelLibrary extends Library {
     int KVAD_BitMapData(Pointer handle, int x, int y, int mode, byte[] data, int size);
     int KVAD_BitMapPixels(Pointer handle, int x, int y, int mode, int width, int height, int stride, int format, byte[] pixels);
     int KVAD_BitMapSize(Pointer handle, byte[] path, IntByReference width, IntByReference height, IntByReference max_width, IntByReference max_height);
+    int KVAD_BitMapW(Pointer handle, int x, int y, int mode, WString path);
     int KVAD_Block(Pointer handle, int x, int y, int width, int height, int font, int rotation, int x_multiplier, int y_multiplier, int spacing, int alignment, byte[] content);
     int KVAD_Box(Pointer handle, int x1, int y1, int x2, int y2, int thickness);
     int KVAD_ClearBuffer(Pointer handle);
