@@ -10,7 +10,7 @@
 #include "fuzz.h"
 #include "support/fake_printer.h"
 
-namespace moze_fuzz {
+namespace moze::test {
 
 // Runs call(printer) on a cleared port; its code. The wire holds what was sent.
 template <typename Call>
@@ -42,4 +42,4 @@ int check_bitmap(moze::test::FakePort &port, Printer *printer, std::size_t input
     return 0;
 }
 
-}  // namespace moze_fuzz
+}  // namespace moze::test

@@ -27,14 +27,15 @@ int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile
 }
 #endif
 
-namespace moze_fuzz {
+namespace moze::test {
 
 [[noreturn]] inline void failed(const char *what, const char *file, int line) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
     std::abort();
 }
 
-#define FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : ::moze_fuzz::failed(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition) \
+    ((condition) ? static_cast<void>(0) : ::moze::test::failed(#condition, __FILE__, __LINE__))
 
 // A heap block of exactly n bytes (n may be 0).
 inline std::unique_ptr<unsigned char[]> exact_block(const void *data, std::size_t n) {
@@ -118,4 +119,4 @@ private:
     static inline long long current_ = 0, peak_ = 0, base_ = 0;
 };
 
-}  // namespace moze_fuzz
+}  // namespace moze::test

@@ -4,8 +4,6 @@
 // KVAD_BitMapData on the same bytes in memory must give the same result.
 // A file of a few hundred bytes, whatever it declares, may not make the
 // conversion hold more than 64 MB of heap at once.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,19 +12,15 @@
 #include "fuzz.h"
 #include "mozelabel/graphics.h"
 #include "support/fake_printer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-std::string picture_path() {
-    const char *dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/moze-fuzz-bitmap-" + std::to_string(getpid());
-}
-
 struct Setup {
-    std::string path = picture_path();
+    moze::test::TempDir dir;
+    std::string path = dir.path("picture");
     moze::test::FakePort port;
     moze::test::PrinterPtr printer = moze::test::printer_on(port, "ML-2100");
-    ~Setup() { std::remove(path.c_str()); }
 };
 
 }  // namespace
@@ -39,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
     std::fclose(file);
 
-    const int rc = moze_fuzz::check_bitmap(setup.port, setup.printer.get(), size, [&](Printer *printer) {
+    const int rc = moze::test::check_bitmap(setup.port, setup.printer.get(), size, [&](Printer *printer) {
         return KVAD_BitMap(printer, 10, 20, 0, setup.path.c_str());
     });
     const std::string from_file = setup.port.wire;
     if (size == 0) return 0;  // no bytes is a refused argument in memory
-    const auto block = moze_fuzz::exact_block(data, size);
-    const int rc_data = moze_fuzz::check_bitmap(setup.port, setup.printer.get(), size, [&](Printer *printer) {
+    const auto block = moze::test::exact_block(data, size);
+    const int rc_data = moze::test::check_bitmap(setup.port, setup.printer.get(), size, [&](Printer *printer) {
         return KVAD_BitMapData(printer, 10, 20, 0, block.get(), static_cast<int>(size));
     });
     FUZZ_CHECK(rc_data == rc || (rc > 0 && rc_data == -21));  // a file's system code has no memory twin

@@ -20,10 +20,10 @@ constexpr std::int32_t kMaxHeight = 65535;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0) return 0;
-    auto bytes = moze_fuzz::exact_block(data, size);
+    auto bytes = moze::test::exact_block(data, size);
     std::FILE *file = fmemopen(bytes.get(), size, "rb");
     if (!file) return 0;
-    moze_fuzz::HeapPeak::reset();
+    moze::test::HeapPeak::reset();
     std::unique_ptr<moze::os::PictureDecoder> picture;
     const int rc = moze::image::open_picture_file(file, &picture);
     if (rc != 0) {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::unique_ptr<unsigned char[]> row(new unsigned char[row_size]);
     for (std::int32_t y = 0; y < info.height; ++y) {
         const int status = picture->read_row(row.get());
-        if (size <= 1024) FUZZ_CHECK(moze_fuzz::HeapPeak::since_reset() <= (64LL << 20));
+        if (size <= 1024) FUZZ_CHECK(moze::test::HeapPeak::since_reset() <= (64LL << 20));
         if (status != 0) {
             FUZZ_CHECK(status == moze::os::kPictureUnreadable || status == moze::os::kPictureNoMemory);
             return 0;

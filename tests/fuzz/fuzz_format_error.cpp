@@ -7,7 +7,7 @@
 #include "mozelabel/moze_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    moze_fuzz::Reader in(data, size);
+    moze::test::Reader in(data, size);
     const int code = in.i32();
     const int language = in.i32();
     const int offset = static_cast<int>(static_cast<std::int16_t>(in.u16())) % 600;

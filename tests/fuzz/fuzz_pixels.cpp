@@ -5,10 +5,10 @@
 // a code and sends nothing, or sends one BITMAP of exactly the raster it
 // announces, reading only the pixels the geometry names (the block holds
 // exactly the input's bytes, so a read past them is caught).
-#include "api/models.h"
 #include "bitmap_check.h"
 #include "fuzz.h"
 #include "mozelabel/graphics.h"
+#include "mozex/mozex.h"
 
 namespace {
 
@@ -24,12 +24,12 @@ int pixel_size(int format) { return format == 0 ? 1 : format == 1 ? 3 : format <
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static Setup setup;
     FUZZ_CHECK(setup.printer != nullptr);
-    moze_fuzz::Reader in(data, size);
+    moze::test::Reader in(data, size);
     const std::int32_t width = in.i32(), height = in.i32(), stride = in.i32();
     const int format = in.byte() % 6;  // 4 and 5 are not formats
     const int method = in.byte() & 1;
     const std::string rest = in.rest();
-    const auto pixels = moze_fuzz::exact_block(rest.data(), rest.size());
+    const auto pixels = moze::test::exact_block(rest.data(), rest.size());
 
     // The library cannot see where the caller's pixels end: within the
     // limits the rows must be there, so geometry that names more bytes than
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
 
     FUZZ_CHECK(KVAD_SetDither(setup.printer.get(), method) == 0);
-    const int rc = moze_fuzz::check_bitmap(setup.port, setup.printer.get(), size, [&](Printer *printer) {
+    const int rc = moze::test::check_bitmap(setup.port, setup.printer.get(), size, [&](Printer *printer) {
         return KVAD_BitMapPixels(printer, 10, 20, 0, width, height, stride, format, pixels.get());
     });
     if (!sound) FUZZ_CHECK(rc == -1 || rc == -25);

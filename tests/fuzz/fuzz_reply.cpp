@@ -25,7 +25,7 @@ constexpr int kCodes[] = {-331, -332, -309, -2, 121, 995, 10054, 1};
 
 // The port's script from the rest of the input: a byte with the top bit set
 // is a failing call (one of kCodes), any other byte n is a chunk of n bytes.
-void script(moze_fuzz::Reader &in, moze::test::FakePort &port) {
+void script(moze::test::Reader &in, moze::test::FakePort &port) {
     while (in.left() > 0) {
         const std::uint8_t head = in.byte();
         if (head & 0x80) {
@@ -38,7 +38,7 @@ void script(moze_fuzz::Reader &in, moze::test::FakePort &port) {
     }
 }
 
-void read_data_eof(moze_fuzz::Reader &in, Printer *printer, moze::test::FakePort &port) {
+void read_data_eof(moze::test::Reader &in, Printer *printer, moze::test::FakePort &port) {
     const int offset = static_cast<int>(in.byte() % 48) - 4;
     const int size = static_cast<int>(in.byte() % 48) - 4;
     const unsigned char start = in.byte(), end = in.byte();
@@ -56,7 +56,7 @@ void read_data_eof(moze_fuzz::Reader &in, Printer *printer, moze::test::FakePort
     FUZZ_CHECK(port.readexist_calls <= 11);
 }
 
-void status(moze_fuzz::Reader &in, Printer *printer, moze::test::FakePort &port) {
+void status(moze::test::Reader &in, Printer *printer, moze::test::FakePort &port) {
     const std::uint8_t head = in.byte();
     port.read_result = (head & 0x80) ? kCodes[head & 7] : 0;
     port.read_data = in.rest();
@@ -66,7 +66,7 @@ void status(moze_fuzz::Reader &in, Printer *printer, moze::test::FakePort &port)
     if (rc == 0) FUZZ_CHECK(!port.read_counts.empty() && port.read_counts[0] == 1);
 }
 
-void serial_number(moze_fuzz::Reader &in, Printer *printer, moze::test::FakePort &port) {
+void serial_number(moze::test::Reader &in, Printer *printer, moze::test::FakePort &port) {
     script(in, port);
     std::unique_ptr<char[]> text(new char[32]);
     std::memset(text.get(), 'x', 32);
@@ -79,7 +79,7 @@ void serial_number(moze_fuzz::Reader &in, Printer *printer, moze::test::FakePort
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    moze_fuzz::Reader in(data, size);
+    moze::test::Reader in(data, size);
     moze::test::FakePort port;
     auto printer = moze::test::printer_on(port, "ML-310");
     FUZZ_CHECK(printer != nullptr);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fuzz.h"
-#include "io/setting_string.h"
 #include "mozelabel/moze_io_port.h"
 #include "mozelabel/moze_io_uri.h"
+#include "mozex/mozex.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string uri_of(moze_io_port *port) {
     FUZZ_CHECK(std::memchr(buffer, '\0', sizeof buffer) != nullptr);
     FUZZ_CHECK(std::strlen(buffer) == static_cast<std::size_t>(length));
     // A buffer with room for the text and its NUL and not a byte more.
-    auto exact = moze_fuzz::exact_block(buffer, static_cast<std::size_t>(length) + 1);
+    auto exact = moze::test::exact_block(buffer, static_cast<std::size_t>(length) + 1);
     int again = -1;
     FUZZ_CHECK(moze_io_get_uri(port, reinterpret_cast<char *>(exact.get()), length + 1, &again) == 0);
     FUZZ_CHECK(again == length && std::memcmp(exact.get(), buffer, static_cast<std::size_t>(length) + 1) == 0);
@@ -30,7 +30,7 @@ std::string uri_of(moze_io_port *port) {
 }
 
 void port_creator(const std::uint8_t *data, std::size_t size) {
-    auto setting = moze_fuzz::exact_string(data, size);
+    auto setting = moze::test::exact_string(data, size);
     moze_io_port *port = nullptr;
     if (moze_io_port_creator(&port, setting.get()) != 0) return;
     const std::string uri = uri_of(port);
@@ -46,12 +46,12 @@ void port_creator(const std::uint8_t *data, std::size_t size) {
 }
 
 void splitter(const std::uint8_t *data, std::size_t size) {
-    moze_fuzz::Reader in(data, size);
+    moze::test::Reader in(data, size);
     const char separator = static_cast<char>(in.byte());
     const int flags = in.byte() & 3;
     const int max = static_cast<int>(in.byte() % 13) - 1;  // -1 to 11
     const std::string text = in.rest();
-    auto copy = moze_fuzz::exact_string(text.data(), text.size());
+    auto copy = moze::test::exact_string(text.data(), text.size());
     const std::size_t length = std::strlen(copy.get());
     char *fields[12] = {};
     int count = -1, consumed = -1;

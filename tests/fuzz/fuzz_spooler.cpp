@@ -34,7 +34,7 @@ constexpr int kRates[] = {0, 9600, 115200, 1, -5, 300, 12345, 2147483647};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    moze_fuzz::Reader in(data, size);
+    moze::test::Reader in(data, size);
     g_rate_answer = kRates[in.byte() & 7];
     g_resolve_answer = in.byte() & 3;
     const int room = 1 + in.byte();  // 1 to 256 bytes for the setting
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t nul = rest.find('\0');
     const std::string port_text = rest.substr(0, nul);
     const std::string usb_list = nul == std::string::npos ? std::string() : rest.substr(nul + 1);
-    auto port = moze_fuzz::exact_string(port_text.data(), port_text.size());
-    auto listing = moze_fuzz::exact_string(usb_list.data(), usb_list.size());
+    auto port = moze::test::exact_string(port_text.data(), port_text.size());
+    auto listing = moze::test::exact_string(usb_list.data(), usb_list.size());
     std::unique_ptr<char[]> setting(new char[static_cast<std::size_t>(room)]);
     std::memset(setting.get(), 'x', static_cast<std::size_t>(room));
 

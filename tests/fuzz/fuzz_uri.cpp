@@ -21,12 +21,12 @@ std::string canonical(const moze_io_uri &uri) {
     FUZZ_CHECK(moze_io_uri_to_str(&uri, buffer, sizeof buffer) == 0);
     const std::size_t length = std::strlen(buffer);
     FUZZ_CHECK(length <= 255);
-    auto exact = moze_fuzz::exact_block(buffer, length + 1);
+    auto exact = moze::test::exact_block(buffer, length + 1);
     char *room = reinterpret_cast<char *>(exact.get());
     FUZZ_CHECK(moze_io_uri_to_str(&uri, room, static_cast<int>(length) + 1) == 0);
     FUZZ_CHECK(std::strcmp(room, buffer) == 0);
     if (length > 0) {
-        auto short_block = moze_fuzz::exact_block(buffer, length);
+        auto short_block = moze::test::exact_block(buffer, length);
         FUZZ_CHECK(moze_io_uri_to_str(&uri, reinterpret_cast<char *>(short_block.get()), static_cast<int>(length)) ==
                    -2);
     }
@@ -36,7 +36,7 @@ std::string canonical(const moze_io_uri &uri) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    moze_fuzz::Reader in(data, size);
+    moze::test::Reader in(data, size);
     // The first byte's low bit: a key to look up comes first, ended by a NUL.
     const bool with_key = in.byte() & 1;
     std::string text = in.rest(), key;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         key = text.substr(0, nul);
         text = nul == std::string::npos ? std::string() : text.substr(nul + 1);
     }
-    auto copy = moze_fuzz::exact_string(text.data(), text.size());
+    auto copy = moze::test::exact_string(text.data(), text.size());
     moze_io_uri uri;
     const int rc = moze_io_uri_from_str(&uri, copy.get());
     const std::size_t length = std::strlen(copy.get());

@@ -46,16 +46,13 @@ inline KillOutcome kill_read(moze_io_port *port, const std::string &trace_path, 
 constexpr long long kKillBoundMs = 1000;
 constexpr int kSettleMs = 150;
 
+using KillClock = std::chrono::steady_clock;
 
-namespace kill_detail {
-
-using Clock = std::chrono::steady_clock;
-
-inline long long ms_between(Clock::time_point a, Clock::time_point b) {
+inline long long ms_between(KillClock::time_point a, KillClock::time_point b) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
 }
 
-inline std::string file_text(const std::string &path) {
+inline std::string trace_text(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -66,11 +63,11 @@ inline KillOutcome kill_during(moze_io_port *port, const std::function<int(int *
                                const std::function<bool()> &began) {
     KillOutcome out;
     std::atomic<bool> returned{false};
-    Clock::time_point returned_at;
+    KillClock::time_point returned_at;
     std::thread worker([&] {
         int count = -1;
         out.result = call(&count);
-        returned_at = Clock::now();
+        returned_at = KillClock::now();
         out.count = count;
         returned = true;
     });
@@ -81,14 +78,12 @@ inline KillOutcome kill_during(moze_io_port *port, const std::function<int(int *
     // be seen between two requests. The checks hold either way.
     std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
     EXPECT_FALSE(returned.load()) << "the transfer ended before the kill";
-    const Clock::time_point killed_at = Clock::now();
+    const KillClock::time_point killed_at = KillClock::now();
     EXPECT_EQ(moze_io_kill(port), 0);
     worker.join();
     out.ms_after_kill = ms_between(killed_at, returned_at);
     return out;
 }
-
-}  // namespace kill_detail
 
 inline KillOutcome kill_write(moze_io_port *port, const KillFarEnd &far, int write_multiplier, int write_constant) {
     moze_io_timeout t{};
@@ -97,7 +92,7 @@ inline KillOutcome kill_write(moze_io_port *port, const KillFarEnd &far, int wri
     t.write_constant = write_constant;
     EXPECT_EQ(moze_io_set_timeout(port, t), 0);
     const std::vector<unsigned char> data(8u << 20, 0x5A);
-    KillOutcome out = kill_detail::kill_during(
+    KillOutcome out = kill_during(
         port, [&](int *count) { return moze_io_write(port, data.data(), 0, static_cast<int>(data.size()), count); },
         far.wait_first_bytes);
     if (out.count >= 0) {
@@ -110,11 +105,11 @@ inline KillOutcome kill_read(moze_io_port *port, const std::string &trace_path, 
     EXPECT_EQ(moze_io_set_timeout(port, timeouts), 0);
     EXPECT_EQ(moze_io_set_trace_file(trace_path.c_str()), 0);
     unsigned char room[300];
-    KillOutcome out = kill_detail::kill_during(
+    KillOutcome out = kill_during(
         port, [&](int *count) { return moze_io_read(port, room, 0, sizeof room, count); },
         [&] {
             for (int i = 0; i < 1000; ++i) {
-                if (kill_detail::file_text(trace_path).find("+moze_io_read") != std::string::npos) return true;
+                if (trace_text(trace_path).find("+moze_io_read") != std::string::npos) return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             return false;

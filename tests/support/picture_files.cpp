@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 
 namespace moze::test {
 
@@ -78,14 +76,6 @@ std::vector<unsigned char> read_file(const std::string &path) {
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) v.insert(v.end(), buf, buf + n);
     std::fclose(f);
     return v;
-}
-
-std::string temp_folder(const std::string &name) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("moze_" + name + "_" + std::to_string(std::random_device{}()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
 }
 
 std::string fixture(const std::string &name) {

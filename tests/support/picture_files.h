@@ -1,6 +1,6 @@
 // Picture files for tests, without the library's internals, so that tests
 // of the shared library can use them too: pixels in memory, BMP writers,
-// whole files read and written, a scratch folder, the fixtures, a digest.
+// whole files read and written, the fixtures, a digest.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,6 @@ std::vector<unsigned char> bmp1(const std::vector<unsigned char> &rows, std::int
                                 std::uint32_t colour0_rgb, std::uint32_t colour1_rgb);
 void write_file(const std::string &path, const std::vector<unsigned char> &bytes);
 std::vector<unsigned char> read_file(const std::string &path);
-
-// A fresh empty folder for one test's files.
-std::string temp_folder(const std::string &name);
 
 std::string fixture(const std::string &name);
 

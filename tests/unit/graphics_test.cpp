@@ -1,16 +1,16 @@
 // BOX and BITMAP against a fake port that records the bytes sent.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "api/models.h"
 #include "label/buffer.h"
 #include "mozelabel/graphics.h"
 #include "mozelabel/label.h"
+#include "mozex/mozex.h"
 #include "support/fake_printer.h"
 #include "support/picture_tools.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,10 +32,8 @@ std::string pending(const Printer *printer) {
 
 class Pictures : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = test::temp_folder("graphics"); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string write(const std::string &name, const std::vector<unsigned char> &bytes) {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = dir_.path(name);
         test::write_file(path, bytes);
         return path;
     }
@@ -49,7 +47,7 @@ protected:
         return write("mono_" + std::to_string(w) + "x" + std::to_string(h) + ".bmp",
                      test::bmp1(rows, w, h, 0x000000, 0xFFFFFF));
     }
-    std::string dir_;
+    test::TempDir dir_;
 };
 
 struct BoxCase {

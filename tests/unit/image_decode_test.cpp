@@ -3,7 +3,6 @@
 // are refused with a code.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "image/image.h"
 #include "support/picture_tools.h"
+#include "support/temp_dir.h"
 
 namespace moze {
 namespace {
@@ -235,12 +235,11 @@ TEST_P(BadBmp, Refused) {
     std::vector<unsigned char> file = test::read_file(fixture("palette8.bmp"));
     ASSERT_GT(file.size(), 100u);
     std::copy(m.bytes.begin(), m.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(m.offset));
-    const std::string dir = test::temp_folder("badbmp");
-    const std::string path = dir + "/bad.bmp";
+    const test::TempDir dir;
+    const std::string path = dir.path("bad.bmp");
     test::write_file(path, file);
     std::vector<unsigned char> raster;
     EXPECT_EQ(test::convert_file(path, &raster), -21);
-    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,26 +255,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Mutation> &i) { return std::string(i.param.name); });
 
 TEST(BmpReader, RleTopDownAndCutRunsAreRefused) {
-    const std::string dir = test::temp_folder("rle");
+    const test::TempDir dir;
     std::vector<unsigned char> file = test::read_file(fixture("rle8.bmp"));
     std::vector<unsigned char> top_down = file;
     top_down[25] = 0xFF;  // negative height: RLE cannot be top-down
     top_down[22] = static_cast<unsigned char>(-23);
     top_down[23] = top_down[24] = 0xFF;
     std::vector<unsigned char> raster;
-    test::write_file(dir + "/td.bmp", top_down);
-    EXPECT_EQ(test::convert_file(dir + "/td.bmp", &raster), -21);
+    test::write_file(dir.path("td.bmp"), top_down);
+    EXPECT_EQ(test::convert_file(dir.path("td.bmp"), &raster), -21);
     // The data cut before the end-of-picture mark.
     std::vector<unsigned char> cut(file.begin(), file.end() - 40);
-    test::write_file(dir + "/cut.bmp", cut);
-    EXPECT_EQ(test::convert_file(dir + "/cut.bmp", &raster), -21);
-    std::filesystem::remove_all(dir);
+    test::write_file(dir.path("cut.bmp"), cut);
+    EXPECT_EQ(test::convert_file(dir.path("cut.bmp"), &raster), -21);
 }
 
 TEST(BmpReader, RandomDamageNeverCrashes) {
     // Flipped bytes and cut files of every format: each is decoded or
     // refused with -21, and nothing else happens.
-    const std::string dir = test::temp_folder("damage");
+    const test::TempDir dir;
     std::mt19937 gen(1234);
     int refused = 0, decoded_ok = 0;
     for (const char *name : {"palette8.bmp", "palette4.bmp", "rle8.bmp", "rle4.bmp", "colour16_565.bmp",
@@ -294,7 +292,7 @@ TEST(BmpReader, RandomDamageNeverCrashes) {
                     bad[at] = static_cast<unsigned char>(gen());
                 }
             }
-            const std::string path = dir + "/x";
+            const std::string path = dir.path("x");
             test::write_file(path, bad);
             std::vector<unsigned char> raster;
             std::int32_t w = 0, h = 0;
@@ -310,7 +308,6 @@ TEST(BmpReader, RandomDamageNeverCrashes) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(decoded_ok, 0);
-    std::filesystem::remove_all(dir);
 }
 #endif
 
