@@ -15,7 +15,7 @@
 
 #include "mozelabel/mozelabel.h"
 #include "mozex/mozex.h"
-#include "os/os.h"
+#include "os/os_spooler.h"
 #include "support/saved_calls.h"
 #include "support/temp_dir.h"
 #include "support/test_printer.h"

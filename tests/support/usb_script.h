@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "mozex/mozex.h"
-#include "os/os_usb.h"
 #include "support/saved_calls.h"
 
 namespace moze::test {

@@ -17,7 +17,7 @@
 #include "mozelabel/label.h"
 #include "mozelabel/moze_error.h"
 #include "mozelabel/printer.h"
-#include "os/os.h"
+#include "mozex/mozex.h"
 #include "support/saved_calls.h"
 #include "support/test_printer.h"
 

@@ -11,7 +11,6 @@
 
 #include "io/backend.h"
 #include "io/serial.h"
-#include "os/os_serial.h"
 #include "support/serial_pair.h"
 #include "support/temp_dir.h"
 

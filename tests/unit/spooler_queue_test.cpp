@@ -9,7 +9,6 @@
 
 #include "api/spooler_queue.h"
 #include "support/fake_spooler.h"
-#include "os/os.h"
 
 namespace {
 
@@ -122,9 +121,9 @@ TEST(SystemSpooler, UnknownQueue) {
     EXPECT_EQ(moze::read_queue("No Such Label Printer", port, listing), 1801);
     EXPECT_STREQ(port, "");
     void *queue = nullptr;
-    EXPECT_EQ(moze::os::spooler_open("", &queue), 87);
+    EXPECT_EQ(moze::spooler_calls().open("", &queue), 87);
     int count = 0;
-    EXPECT_EQ(moze::os::spooler_list(
+    EXPECT_EQ(moze::list_queues(
                   [](const char *, void *context) {
                       ++*static_cast<int *>(context);
                       return true;

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "io/usb_devices.h"
-#include "io/usb_select.h"
 #include "mozelabel/mozelabel.h"
+#include "mozex/mozex.h"
 #include "os/os_usb.h"
 
 namespace {
