@@ -131,24 +131,38 @@ TEST(NetPort, CanonicalUriControlAndSecondOpen) {
     EXPECT_EQ(1, printer.connections());
 }
 
+// A refused connection fails at once, whatever the open timeout; a far end
+// that never answers costs two attempts, each bounded by it. Either way the
+// port stays closed, so a second open tries again and gives the same code.
 TEST(NetPort, RefusedAndSilentAddresses) {
     const int closed = moze::test::closed_loopback_port();
     ASSERT_NE(0, closed);
-    Port refused("NET,127.0.0.1," + std::to_string(closed));
-    ASSERT_EQ(0, refused.rc);
-    EXPECT_EQ(moze::test::refused_code(), moze_io_open(refused.p));
-
     moze::test::SilentPort silent;
     ASSERT_TRUE(silent.ok());
-    Port quiet("NET,127.0.0.1," + std::to_string(silent.port()));
-    ASSERT_EQ(0, quiet.rc);
-    ASSERT_EQ(0, moze_io_set_timeout(quiet.p, {10, 0, 2000, 0, 2000, 250}));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(-311, moze_io_open(quiet.p));
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(took, 230);
-    EXPECT_LT(took, 2 * 250 + 700);
+    const struct {
+        const char *what;
+        int far_port;
+        int open_timeout;
+        int code;
+        long long at_least_ms, below_ms;
+    } cases[] = {
+        {"refused", closed, 3000, moze::test::refused_code(), 0, 500},
+        {"silent", silent.port(), 250, -311, 230, 2 * 250 + 700},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Port p("NET,127.0.0.1," + std::to_string(c.far_port));
+        ASSERT_EQ(0, p.rc);
+        ASSERT_EQ(0, moze_io_set_timeout(p.p, {10, 0, 2000, 0, 2000, c.open_timeout}));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(c.code, moze_io_open(p.p)) << attempt;
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_GE(took, c.at_least_ms) << attempt;
+            EXPECT_LT(took, c.below_ms) << attempt;
+        }
+    }
 }
 
 }  // namespace

@@ -64,6 +64,43 @@ TEST(SerialPortApi, CreationChecksTheSetting) {
     }
 }
 
+struct UriCase {
+    const char *uri;
+    int result;
+};
+
+// A refused URI leaves the port's setting as it was; an accepted one is
+// kept in its canonical text, and get_uri never overruns a short buffer.
+TEST(SerialPortApi, SetUriRefusalsKeepThePreviousSetting) {
+    const char *const kept = "moze:/dev/bus/COM/COM12?baudrate=4800";
+    moze_io_port *port = nullptr;
+    ASSERT_EQ(moze_io_port_creator(&port, kept), 0);
+    const UriCase cases[] = {
+        {"moze:/dev/bus/COM/COM1?baudrate=09600", -351},
+        {"moze:/dev/bus/COM/COM1?baudrate=230400", -351},
+        {"moze:/dev/bus/COM/COM1?baudrate=9600 ", -351},
+        {"moze:/dev/bus/COM/COM1?Baudrate=9600", -301},
+        {"moze:/dev/bus/COM/COM1", -301},
+        {"moze:/dev/bus/COM/COM1?baudrate=", -1},
+        {"MOZE:/dev/bus/COM/COM1?baudrate=9600", -1},
+    };
+    char uri[256];
+    int length = 0;
+    for (const UriCase &c : cases) {
+        EXPECT_EQ(moze_io_set_uri(port, c.uri), c.result) << c.uri;
+        ASSERT_EQ(moze_io_get_uri(port, uri, sizeof uri, &length), 0) << c.uri;
+        EXPECT_STREQ(uri, kept) << c.uri;
+    }
+    ASSERT_EQ(moze_io_set_uri(port, "moze:/dev/bus/BSP/BSP2?baudrate=115200+junk"), 0);
+    ASSERT_EQ(moze_io_get_uri(port, uri, sizeof uri, &length), 0);
+    EXPECT_STREQ(uri, "moze:/dev/bus/BSP/BSP2?baudrate=115200");
+    EXPECT_EQ(length, static_cast<int>(std::strlen(uri)));
+    char small[10];
+    EXPECT_EQ(moze_io_get_uri(port, small, sizeof small, &length), -2);
+    EXPECT_EQ(small[0], '\0');
+    EXPECT_EQ(moze_io_port_destroy(port), 0);
+}
+
 TEST(SerialPortApi, MissingLineGivesTheSystemCode) {
 #ifdef _WIN32
     const char *setting = "COM200,9600";

@@ -253,33 +253,22 @@ TEST(NetOpen, TheConnectChoosesTheLocalPort) {
     moze::os::net_cleanup();
 }
 
-TEST(NetOpen, ClosedPortGivesTheRefusedCodeAtOnce) {
+// A failed open keeps no socket; its codes and how long it takes are seen
+// through the exports (NetPort.RefusedAndSilentAddresses in tests/api/).
+TEST(NetOpen, AFailedOpenKeepsNoSocket) {
     const int closed = test::closed_loopback_port();
     ASSERT_NE(0, closed);
-    NetPort port;
-    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 2000, 3000}));
-    ASSERT_EQ(0, port.set_uri(loopback_uri(closed)));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(test::refused_code(), port.open());
-    EXPECT_LT(elapsed_since(start), 500);
-    EXPECT_FALSE(port.net()->opened);
-    EXPECT_EQ(os::kNoSocket, port.net()->socket);
-}
-
-TEST(NetOpen, SilentAddressTimesOutWithinTheOpenTimeout) {
     test::SilentPort silent;
     ASSERT_TRUE(silent.ok());
-    NetPort port;
-    ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 2000, 300}));
-    ASSERT_EQ(0, port.set_uri(loopback_uri(silent.port())));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(-311, port.open());
-    const int took = elapsed_since(start);
-    // Two attempts, each bounded by the open timeout.
-    EXPECT_GE(took, 280);
-    EXPECT_LT(took, 2 * 300 + 700);
-    EXPECT_FALSE(port.net()->opened);
-    EXPECT_EQ(os::kNoSocket, port.net()->socket);
+    for (const int far : {closed, silent.port()}) {
+        SCOPED_TRACE(far == closed ? "refused" : "silent");
+        NetPort port;
+        ASSERT_EQ(0, port.set_timeout({10, 0, 2000, 0, 2000, 300}));
+        ASSERT_EQ(0, port.set_uri(loopback_uri(far)));
+        EXPECT_NE(0, port.open());
+        EXPECT_FALSE(port.net()->opened);
+        EXPECT_EQ(os::kNoSocket, port.net()->socket);
+    }
 }
 
 TEST(NetOpen, HostNameOfTheHostsFileReachesTheLoopbackPrinter) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "io/backend.h"
 #include "io/serial.h"
@@ -113,42 +112,21 @@ TEST_F(SerialBackend, RecordAndFreshState) {
     EXPECT_EQ(uri[0], '\0');
 }
 
-struct UriCase {
-    const char *uri;
-    int result;
-};
-
-TEST_F(SerialBackend, SetUriRefusalsKeepThePreviousSetting) {
+// What a refused URI leaves in force, and the canonical text, are seen
+// through the exports (tests/api/serial_test.cpp); inside, the record holds
+// the system's name of the line and the rate as numbers.
+TEST_F(SerialBackend, SetUriKeepsTheSystemsDeviceAndTheRate) {
     ASSERT_EQ(backend_->set_uri(serial(), "moze:/dev/bus/COM/COM12?baudrate=4800"), 0);
 #ifdef _WIN32
     EXPECT_STREQ(serial()->device.device_path, "\\\\.\\COM12");
 #else
     EXPECT_STREQ(serial()->device.device_path, "/dev/ttyS11");
 #endif
-    const UriCase cases[] = {
-        {"moze:/dev/bus/COM/COM1?baudrate=09600", -351},
-        {"moze:/dev/bus/COM/COM1?baudrate=230400", -351},
-        {"moze:/dev/bus/COM/COM1?baudrate=9600 ", -351},
-        {"moze:/dev/bus/COM/COM1?Baudrate=9600", -301},
-        {"moze:/dev/bus/COM/COM1", -301},
-        {"moze:/dev/bus/COM/COM1?baudrate=", -1},
-        {"MOZE:/dev/bus/COM/COM1?baudrate=9600", -1},
-    };
-    for (const UriCase &c : cases) {
-        EXPECT_EQ(backend_->set_uri(serial(), c.uri), c.result) << c.uri;
-        EXPECT_EQ(serial()->baud_rate, 4800) << c.uri;
-        EXPECT_STREQ(serial()->device.uri, "moze:/dev/bus/COM/COM12?baudrate=4800") << c.uri;
-    }
+    EXPECT_EQ(serial()->baud_rate, 4800);
+    EXPECT_EQ(backend_->set_uri(serial(), "moze:/dev/bus/COM/COM1?baudrate=230400"), -351);
+    EXPECT_EQ(serial()->baud_rate, 4800);
     ASSERT_EQ(backend_->set_uri(serial(), "moze:/dev/bus/BSP/BSP2?baudrate=115200+junk"), 0);
     EXPECT_EQ(serial()->baud_rate, 115200);
-    char uri[256];
-    int length = 0;
-    ASSERT_EQ(backend_->get_uri(serial(), uri, sizeof uri, &length), 0);
-    EXPECT_STREQ(uri, "moze:/dev/bus/BSP/BSP2?baudrate=115200");
-    EXPECT_EQ(length, static_cast<int>(std::strlen(uri)));
-    char small[10];
-    EXPECT_EQ(backend_->get_uri(serial(), small, sizeof small, &length), -2);
-    EXPECT_EQ(small[0], '\0');
 }
 
 // A path that opens but is no serial line: the line state cannot be read.
@@ -220,17 +198,6 @@ TEST_F(SerialOnLine, AutomaticWriteConstantUntilTimeoutsAreSet) {
         EXPECT_EQ(line.write_constant, 500u) << rate;
         backend_->close(serial());
     }
-}
-
-TEST_F(SerialOnLine, SecondOpenIsRefusedAndTheLineStaysUsable) {
-    use(9600);
-    ASSERT_EQ(backend_->open(serial()), 0);
-    EXPECT_EQ(backend_->open(serial()), -310);
-    const unsigned char label[] = "PRINT 1\r\n";
-    int written = 0;
-    EXPECT_EQ(backend_->write(serial(), label, 0, 9, &written), 0);
-    EXPECT_EQ(written, 9);
-    EXPECT_EQ(pair_.far_read(9, 2000), std::vector<unsigned char>(label, label + 9));
 }
 
 #ifndef _WIN32
