@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.IO;
 using System.Text;
 using System.Runtime.InteropServices;
@@ -34,7 +35,7 @@ namespace Mozelabel
     /// for a stalled printer. After <see cref="Dispose"/> every method throws a
     /// <see cref="HandleException"/> (the library's -6).
     /// </remarks>
-    public sealed class LabelPrinter : IDisposable
+    public sealed partial class LabelPrinter : IDisposable
     {
         PrinterHandle handle;
 
@@ -61,20 +62,26 @@ namespace Mozelabel
         {
             if (encoding == null)
                 throw new ArgumentNullException("encoding");
-            PrinterHandle h;
-            int rc = Native.PrinterCreator(out h, CText.Encode(model, CText.StrictAscii, "model"));
-            if (rc != 0)
-            {
-                h.Dispose();
-                MozeException e = MozeException.For(rc, "PrinterCreator");
-                if (rc == (int)ResultCode.UnknownModel)
-                    throw new ArgumentException("unknown model '" + model + "'; the models are " + string.Join(", ", Models),
-                                                "model", e);
-                throw e;
-            }
-            handle = h;
+            NativeLoader.Ensure();
+            handle = Create(model);
             Model = model;
             Encoding = encoding;
+        }
+
+        // Compiled after NativeLoader.Ensure() has run (see NativeLoader).
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static PrinterHandle Create(string model)
+        {
+            PrinterHandle h;
+            int rc = Native.PrinterCreator(out h, CText.Encode(model, CText.StrictAscii, "model"));
+            if (rc == 0)
+                return h;
+            h.Dispose();
+            MozeException e = MozeException.For(rc, "PrinterCreator");
+            if (rc == (int)ResultCode.UnknownModel)
+                throw new ArgumentException("unknown model '" + model + "'; the models are " + string.Join(", ", Models),
+                                            "model", e);
+            throw e;
         }
 
         /// <summary>The printer handle; a handle the library refuses (-6) once disposed.</summary>
@@ -548,6 +555,6 @@ namespace Mozelabel
         }
 
         /// <summary>The library's version number.</summary>
-        public static int Version { get { return Native.KVAD_GetDllVersion(); } }
+        public static int Version { get { return Library.Version; } }
     }
 }

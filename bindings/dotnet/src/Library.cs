@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Text;
 
 namespace Mozelabel
@@ -7,11 +8,31 @@ namespace Mozelabel
     public static class Library
     {
         /// <summary>The library's version number (KVAD_GetDllVersion).</summary>
-        public static int Version { get { return Native.KVAD_GetDllVersion(); } }
+        public static int Version
+        {
+            get
+            {
+                NativeLoader.Ensure();
+                return VersionNumber();
+            }
+        }
+
+        // Every public entry first loads the library, then calls a method of
+        // its own (see NativeLoader): Mono binds the native functions a method
+        // calls when it compiles that method.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static int VersionNumber() { return Native.KVAD_GetDllVersion(); }
 
         /// <summary>The locations of the attached USB printers of the library's list;
         /// each opens that printer as the setting "USB,&lt;location&gt;".</summary>
         public static string[] ListUsb(int size = 4096)
+        {
+            NativeLoader.Ensure();
+            return UsbLocations(size);
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static string[] UsbLocations(int size)
         {
             byte[] buffer = new byte[size];
             int length;
@@ -22,8 +43,14 @@ namespace Mozelabel
         /// <summary>Appends a trace of every port operation to <paramref name="path"/>; null turns it off.</summary>
         public static void SetTraceFile(string path)
         {
-            byte[] p = path == null ? null : CText.Path(path, "path");
-            MozeException.Check(Native.moze_io_set_trace_file(p), "moze_io_set_trace_file");
+            NativeLoader.Ensure();
+            TraceTo(path == null ? null : CText.Path(path, "path"));
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static void TraceTo(byte[] path)
+        {
+            MozeException.Check(Native.moze_io_set_trace_file(path), "moze_io_set_trace_file");
         }
     }
 }

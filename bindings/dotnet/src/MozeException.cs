@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Collections.Generic;
 
 namespace Mozelabel
@@ -59,9 +60,11 @@ namespace Mozelabel
         /// </summary>
         public static string MessageFor(int code, Language language)
         {
+            NativeLoader.Ensure();   // before MessageFor(int, int) is compiled: see NativeLoader
             return MessageFor(code, (int)language);
         }
 
+        [MethodImpl(MethodImplOptions.NoInlining)]
         static string MessageFor(int code, int language)
         {
             byte[] buffer = new byte[1024];

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace Mozelabel
@@ -21,32 +22,38 @@ namespace Mozelabel
         /// <summary>A port for a setting string or URI ("NET,127.0.0.1,9100", "FILE,out.prn", "LPT1").</summary>
         public Port(string setting)
         {
+            NativeLoader.Ensure();
+            handle = Create(CText.Path(setting, "setting"));
+        }
+
+        // Compiled after NativeLoader.Ensure() has run (see NativeLoader).
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static PortHandle Create(byte[] setting)
+        {
             PortHandle h;
-            byte[] encoded = CText.Path(setting, "setting");
-            int rc = Native.moze_io_port_creator(out h, encoded);
-            if (rc != 0)
-            {
-                h.Dispose();
-                throw MozeException.ForSetting(rc, "moze_io_port_creator", encoded);
-            }
-            handle = h;
+            int rc = Native.moze_io_port_creator(out h, setting);
+            if (rc == 0)
+                return h;
+            h.Dispose();
+            throw MozeException.ForSetting(rc, "moze_io_port_creator", setting);
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static PortHandle Create(PortType type)
+        {
+            PortHandle h;
+            int rc = Native.moze_io_port_creator2(out h, (int)type);
+            if (rc == 0)
+                return h;
+            h.Dispose();
+            throw MozeException.For(rc, "moze_io_port_creator2");
         }
 
         /// <summary>A port of a kind, without a URI yet (see <see cref="Uri"/>).</summary>
         public Port(PortType type)
         {
-            PortHandle h;
-            Made(Native.moze_io_port_creator2(out h, (int)type), h, "moze_io_port_creator2");
-        }
-
-        void Made(int rc, PortHandle h, string function)
-        {
-            if (rc != 0)
-            {
-                h.Dispose();
-                throw MozeException.For(rc, function);
-            }
-            handle = h;
+            NativeLoader.Ensure();
+            handle = Create(type);
         }
 
         /// <summary>The port handle; a handle the library refuses (-6) once disposed.</summary>

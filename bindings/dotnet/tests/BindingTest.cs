@@ -8,6 +8,7 @@ using System.IO;
 using System.Linq;
 using System.Net;
 using System.Net.Sockets;
+using System.Runtime.InteropServices;
 using System.Text;
 using System.Text.RegularExpressions;
 using System.Threading;
@@ -20,6 +21,8 @@ static class BindingTest
 
     static int Main(string[] args)
     {
+        if (args.Length == 1 && args[0] == "--print-version")
+            return PrintVersion();
         scratch = Path.Combine(Path.GetTempPath(), "scratch");
         Directory.CreateDirectory(scratch);
         MozeException.MessageLanguage = Language.English;
@@ -29,6 +32,8 @@ static class BindingTest
             Run("string texts are encoded with the printer's encoding", TextsAreEncoded);
             Run("texts that cannot be sent as given are refused", TextsAreRefused);
             Run("pictures from a path and from bytes", Pictures);
+            Run("a System.Drawing.Bitmap sends what its picture file sends", DrawingBitmaps);
+            Run("a missing native library says where it looked and how to fix it", MissingLibrary);
             Run("queued bytes are counted and sent", PendingBytes);
             Run("a full label read back by zbarimg", FullLabel);
             Run("status and serial number", StatusAndSerial);
@@ -333,6 +338,111 @@ static class BindingTest
         Bytes(Latin1("BITMAP 1,2,2,2,0\r\n\xBF\xFF\xFF\xFF"), raw, "pixels");
         Throws<ArgumentException>(() => Sent(p => p.BitmapPixels(0, 0, 9, 3, 40, PixelFormat.Bgra32, bgra)),
                                   "rows past the array");
+    }
+
+    static void DrawingBitmaps()
+    {
+        string images = Path.Combine(Env("MOZE_FIXTURES"), "images");
+        // Every fixture whose pixels Mono's GDI+ (libgdiplus) decodes as the
+        // library does, so the raster must be the same. Left out: JPEG (lossy
+        // decoders may round apart), and what libgdiplus reads otherwise: a
+        // 32-bit BMP with colour masks (refused) and 4-bit RLE (other pixels).
+        var unlike = new HashSet<string> { "colour.jpg", "grey.jpg", "colour32_fields.bmp", "rle4.bmp" };
+        var names = File.ReadAllLines(Path.Combine(images, "rasters.txt")).Select(l => l.Split(' ')[0])
+                        .Where(n => !unlike.Contains(n)).ToArray();
+        True(names.Length > 0, "no fixtures listed");
+        foreach (string name in names)
+        {
+            string file = Path.Combine(images, name);
+            byte[] expected = Sent(p => p.Bitmap(3, 4, file));
+            using (var image = new System.Drawing.Bitmap(file))
+                Bytes(expected, Sent(p => p.Bitmap(3, 4, image)), name);
+        }
+        // The same picture as ARGB rows stored bottom-up (a negative stride)
+        // and top-down: grey stripes, one row transparent.
+        const int width = 7, height = 5, stride = width * 4;
+        byte[] topDown = new byte[stride * height];
+        for (int row = 0; row < height; row++)
+            for (int col = 0; col < width; col++)
+            {
+                int i = row * stride + col * 4;
+                topDown[i] = topDown[i + 1] = topDown[i + 2] = (byte)(row * 60 + col * 5);
+                topDown[i + 3] = (byte)(row == 2 ? 0 : 255);
+            }
+        byte[] bottomUp = new byte[topDown.Length];
+        for (int row = 0; row < height; row++)
+            Buffer.BlockCopy(topDown, row * stride, bottomUp, (height - 1 - row) * stride, stride);
+        byte[] fromArray = Sent(p => p.BitmapPixels(0, 0, width, height, stride, PixelFormat.Bgra32, topDown));
+        GCHandle pinned = GCHandle.Alloc(bottomUp, GCHandleType.Pinned);
+        try
+        {
+            IntPtr lastRow = IntPtr.Add(pinned.AddrOfPinnedObject(), (height - 1) * stride);
+            using (var image = new System.Drawing.Bitmap(width, height, -stride,
+                                                         System.Drawing.Imaging.PixelFormat.Format32bppArgb, lastRow))
+                Bytes(fromArray, Sent(p => p.Bitmap(0, 0, image)), "bottom-up rows");
+        }
+        finally
+        {
+            pinned.Free();
+        }
+        Throws<ArgumentNullException>(() => Sent(p => p.Bitmap(0, 0, (System.Drawing.Bitmap)null)), "null");
+    }
+
+    // The child of MissingLibrary: the library's version, or why it is missing.
+    static int PrintVersion()
+    {
+        try
+        {
+            Console.WriteLine("version " + Library.Version);
+            return 0;
+        }
+        catch (LibraryNotFoundException e)
+        {
+            Console.WriteLine(e.Message);
+            return 3;
+        }
+    }
+
+    static void MissingLibrary()
+    {
+        string empty = NewDir();
+        string built = Env("MOZE_BUILT_LIBRARY");
+        string notALibrary = Path.Combine(empty, "libmozelabel.so.1.txt");
+        File.WriteAllText(notALibrary, new string('x', 4096));
+        string program = typeof(BindingTest).Assembly.Location;
+        var cases = new[]
+        {
+            // (MOZELABEL_LIBRARY, exit code, texts the output must hold)
+            Tuple.Create((string)null, 3, new[] {
+                "the mozelabel library could not be loaded; tried:",
+                "  " + Path.Combine(empty, "libmozelabel.so.1") + ": no such file",
+                "  " + Path.Combine(Path.GetDirectoryName(program), "libmozelabel.so.1") + ": no such file",
+                "set MOZELABEL_LIBRARY to the full path of libmozelabel.so.1" }),
+            Tuple.Create(Path.Combine(empty, "libmozelabel.so.1"), 3, new[] {
+                "tried:\n  " + Path.Combine(empty, "libmozelabel.so.1") + ": no such file\ninstall the library" }),
+            Tuple.Create(notALibrary, 3, new[] { "  " + notALibrary + ": ", "invalid ELF header" }),
+            // Named by its path, the library loads with nothing on the search path.
+            Tuple.Create(built, 0, new[] { "version 1210" }),
+        };
+        foreach (var c in cases)
+        {
+            var info = new ProcessStartInfo("mono", "--debug \"" + program + "\" --print-version");
+            info.UseShellExecute = false;
+            info.RedirectStandardOutput = true;
+            info.EnvironmentVariables["LD_LIBRARY_PATH"] = empty;
+            if (c.Item1 == null)
+                info.EnvironmentVariables.Remove("MOZELABEL_LIBRARY");
+            else
+                info.EnvironmentVariables["MOZELABEL_LIBRARY"] = c.Item1;
+            using (Process child = Process.Start(info))
+            {
+                string output = child.StandardOutput.ReadToEnd();
+                child.WaitForExit();
+                Equal(c.Item2, child.ExitCode, "exit code with MOZELABEL_LIBRARY=" + c.Item1 + ": " + output);
+                foreach (string text in c.Item3)
+                    True(output.Contains(text), "MOZELABEL_LIBRARY=" + c.Item1 + ": no <" + text + "> in:\n" + output);
+            }
+        }
     }
 
     static void PendingBytes()
