@@ -78,6 +78,15 @@ if cmake -S "$work/linux-consumer" -B "$work/linux-consumer/build" -Dmozelabel_D
 elif ! grep 'this is the Windows SDK of mozelabel' "$work/linux-consumer.log" >/dev/null; then
   fail "the zip's CMake package refused a Linux project without saying why: $(tail -5 "$work/linux-consumer.log")"
 fi
+# Its README is the Windows one, and every relative link in it leads to a
+# file or folder of the zip.
+cmp -s "$sdk/README.md" "$top/packaging/windows/README.md" || fail "README.md is not packaging/windows/README.md"
+grep -o '](\([^)]*\))' "$sdk/README.md" | sed 's/^](\(.*\))$/\1/' | sed 's/#.*//' | sort -u >"$work/readme-links"
+[ -s "$work/readme-links" ] || fail "README.md links to nothing in the zip"
+while read -r link; do
+  case $link in ''|http://*|https://*|mailto:*) continue ;; esac
+  [ -e "$sdk/$link" ] || fail "README.md links to $link, which the zip lacks"
+done <"$work/readme-links"
 unzip -Z1 "$sdk/java/mozelabel.jar" >"$work/jar-listed"
 grep -qx org/mozelabel/MozelabelLibrary.class "$work/jar-listed" || fail "java/mozelabel.jar lacks the binding's classes"
 finish_checks
