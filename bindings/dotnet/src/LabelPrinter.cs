@@ -134,9 +134,45 @@ namespace Mozelabel
         /// <summary>Opens the port that the installed printer queue <paramref name="name"/> prints through.</summary>
         public void OpenQueue(string name)
         {
-            int rc = Native.DriverPortOpen(Handle, CText.Path(name, "name"));
+            CText.RefuseNul(name, "name");
+            // On Windows the name goes as UTF-16, so any queue is reached.
+            bool wide = CText.IsWindows && WideExports;
+            int rc = wide ? OpenQueueWide(name) : Native.DriverPortOpen(Handle, CText.Path(name, "name"));
             if (rc != 0)
-                throw MozeException.ForQueue(rc, "DriverPortOpen");
+                throw MozeException.ForQueue(rc, wide ? "DriverPortOpenW" : "DriverPortOpen");
+        }
+
+        // The W functions exist in the Windows DLL only: they are called from
+        // methods of their own, which Mono then never binds on Linux. A DLL
+        // older than them leaves the names to the 8-bit functions.
+        static volatile bool WideExports = true;
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        int OpenQueueWide(string name)
+        {
+            try
+            {
+                return Native.DriverPortOpenW(Handle, name);
+            }
+            catch (EntryPointNotFoundException)
+            {
+                WideExports = false;
+                return Native.DriverPortOpen(Handle, CText.Path(name, "name"));
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        int BitmapWide(int x, int y, int mode, string path)
+        {
+            try
+            {
+                return Native.KVAD_BitMapW(Handle, x, y, mode, path);
+            }
+            catch (EntryPointNotFoundException)
+            {
+                WideExports = false;
+                return Native.KVAD_BitMap(Handle, x, y, mode, CText.Path(path, "path"));
+            }
         }
 
         /// <summary>Closes the port.</summary>
@@ -425,18 +461,21 @@ namespace Mozelabel
         /// <summary>A picture file (BMP, PNG, JPEG; on Windows whatever GDI+ reads) at (x, y).</summary>
         public void Bitmap(int x, int y, string path, int mode = 0)
         {
-            byte[] encoded = CText.Path(path, "path");
-            int rc = Native.KVAD_BitMap(Handle, x, y, mode, encoded);
+            CText.RefuseNul(path, "path");
+            // On Windows the file name goes as UTF-16, so any file is reached.
+            bool wide = CText.IsWindows && WideExports;
+            string function = wide ? "KVAD_BitMapW" : "KVAD_BitMap";
+            int rc = wide ? BitmapWide(x, y, mode, path) : Native.KVAD_BitMap(Handle, x, y, mode, CText.Path(path, "path"));
             // ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND on Windows, ENOENT elsewhere.
             if (rc == 2 || (CText.IsWindows && rc == 3))
-                throw new FileNotFoundException("picture file not found: " + path, path, MozeException.For(rc, "KVAD_BitMap"));
+                throw new FileNotFoundException("picture file not found: " + path, path, MozeException.For(rc, function));
             if (rc == (int)ResultCode.ImageSize)
             {
-                MozeException e = MozeException.For(rc, "KVAD_BitMap");
-                e.Detail = PictureSize(encoded);
+                MozeException e = MozeException.For(rc, function);
+                e.Detail = PictureSize(CText.Path(path, "path"));
                 throw e;
             }
-            Check(rc, "KVAD_BitMap");
+            Check(rc, function);
         }
 
         // What did not fit when a picture is refused for its size (-25).

@@ -88,6 +88,15 @@ namespace Mozelabel
             return Terminate(encoding.GetBytes(text), what);
         }
 
+        /// <summary>A text that goes to the library as UTF-16: a NUL inside would cut it short.</summary>
+        internal static void RefuseNul(string text, string what)
+        {
+            if (text == null)
+                throw new ArgumentNullException(what);
+            if (text.IndexOf('\0') >= 0)
+                throw new ArgumentException(what + " holds a 0 character, which would end it early", what);
+        }
+
         internal static byte[] Terminate(byte[] bytes, string what)
         {
             if (bytes == null)

@@ -248,6 +248,16 @@ def function(name: str) -> Callable[..., Any]:
             from None
 
 
+def wide_function(name: str, platform: Optional[str] = None, lib: Any = None) -> Optional[Callable[..., Any]]:
+    """The export ``name`` (a W function, which takes UTF-16 names) on Windows
+    when the library has it, else None: elsewhere, and with an older DLL,
+    names go through the 8-bit function."""
+    platform = sys.platform if platform is None else platform
+    if not is_windows(platform):
+        return None
+    return getattr(library() if lib is None else lib, name, None)
+
+
 def text_codec() -> str:
     """The code page the library's messages are stored in."""
     return "gbk" if is_windows(sys.platform) else "utf-8"

@@ -48,6 +48,13 @@ def _pillow_pixels(image: Any) -> Tuple[int, int, int, int, bytes]:
     return width, height, width * size, int(fmt), image.tobytes()
 
 
+def _no_nul(name: str, what: str) -> str:
+    """A name that goes as UTF-16, where a NUL would end it early."""
+    if "\0" in name:
+        raise ValueError("{} holds a NUL character, which would end it early".format(what))
+    return name
+
+
 _LINE_BREAK = ("a text holds a line break (CR or LF), which would end the printer's command line early: "
                "one text() per line, or block() to wrap")
 
@@ -148,8 +155,13 @@ class Printer(Releasable):
     def open_queue(self, name: str) -> None:
         """Opens the port that the installed printer queue ``name`` prints
         through (the Windows spooler or CUPS), directly."""
-        code = _native.function("DriverPortOpen")(self._handle, _native.encode_path(name))
-        check(code, "DriverPortOpen", detail=spooler_state(code))
+        # On Windows a queue name goes as UTF-16, so any name is reached.
+        wide = _native.wide_function("DriverPortOpenW") if isinstance(name, str) else None
+        if wide is not None:
+            code, function = wide(self._handle, _no_nul(name, "name")), "DriverPortOpenW"
+        else:
+            code, function = _native.function("DriverPortOpen")(self._handle, _native.encode_path(name)), "DriverPortOpen"
+        check(code, function, detail=spooler_state(code))
 
     def close(self) -> None:
         """Closes the port; :class:`~mozelabel.PortNotOpenError` when none is open."""
@@ -349,11 +361,17 @@ class Printer(Releasable):
         chooses how grey becomes black and white.
         """
         if isinstance(picture, (str, os.PathLike)):
-            encoded = _native.encode_path(picture)
-            code = _native.function("KVAD_BitMap")(self._handle, x, y, mode, encoded)
+            name = os.fspath(picture)
+            # On Windows a file name goes as UTF-16, so any name is reached.
+            wide = _native.wide_function("KVAD_BitMapW") if isinstance(name, str) else None
+            if wide is not None:
+                code, function = wide(self._handle, x, y, mode, _no_nul(name, "path")), "KVAD_BitMapW"
+            else:
+                code, function = _native.function("KVAD_BitMap")(self._handle, x, y, mode,
+                                                                 _native.encode_path(name)), "KVAD_BitMap"
             if _file_missing(code):
-                raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(picture))
-            check(code, "KVAD_BitMap", detail=self._picture_size(encoded) if code == ResultCode.IMAGE_SIZE else None)
+                raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), name)
+            check(code, function, detail=self._picture_size(name) if code == ResultCode.IMAGE_SIZE else None)
         elif isinstance(picture, _BYTES):
             data = bytes(picture)
             self._call("KVAD_BitMapData", x, y, mode, data, len(data))
@@ -364,8 +382,12 @@ class Printer(Releasable):
             raise TypeError("picture must be a path, image file bytes or a Pillow image, not {}"
                             .format(type(picture).__name__))
 
-    def _picture_size(self, path: bytes) -> str:
+    def _picture_size(self, name: "str | bytes") -> str:
         """What did not fit when a picture is refused for its size (-25)."""
+        try:
+            path = _native.encode_path(name)
+        except UnicodeEncodeError:      # a name outside the ANSI code page: no 8-bit call reaches it
+            return ""
         sizes = [c_int(0) for _ in range(4)]
         if _native.function("KVAD_BitMapSize")(self._handle, path, *[byref(s) for s in sizes]) != 0:
             return ""

@@ -73,6 +73,19 @@ def test_bitmap_takes_path_bytes_and_pillow_image_alike(file_printer, tmp_path):
         assert p.sent() == raster, type(picture)
 
 
+def test_a_picture_named_outside_ascii_is_opened_by_its_name(file_printer, tmp_path):
+    # Linux hands the 8-bit function the file system's bytes (UTF-8).
+    image = one_bit_picture()
+    for name in ("plain.png", "标签 Étiquette.png"):
+        image.save(tmp_path / name)
+    printed = []
+    for name in ("plain.png", "标签 Étiquette.png"):
+        p = file_printer()
+        p.bitmap(5, 6, tmp_path / name)
+        printed.append(p.sent())
+    assert printed[1] == printed[0] == b"BITMAP 5,6,2,2,0\r\n" + bytes([0x00, 0x3F, 0x7F, 0xFF])
+
+
 @pytest.mark.parametrize("picture,error", [
     (b"not a picture", mozelabel.MozeError),
     (Image.new("L", (1000, 10), 0), mozelabel.MozeError),

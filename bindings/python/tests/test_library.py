@@ -141,3 +141,15 @@ def test_the_system_library_is_found_by_name_in_a_fresh_process(library, tmp_pat
     out = subprocess.run([sys.executable, "-c", "import mozelabel; print(mozelabel.version(), mozelabel.library_path())"],
                          cwd=tmp_path, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     assert out.stdout.split() == ["1210", "libmozelabel.so.1"]
+
+
+@pytest.mark.parametrize("platform,exports,chosen", [
+    ("win32", {"KVAD_BitMapW"}, True),
+    ("cygwin", {"KVAD_BitMapW"}, True),
+    ("win32", set(), False),                # a DLL older than the W functions
+    ("linux", {"KVAD_BitMapW"}, False),
+])
+def test_names_go_to_the_w_function_on_windows_only(platform, exports, chosen):
+    lib = type("Library", (), {name: staticmethod(lambda *args: 0) for name in exports})()
+    found = _native.wide_function("KVAD_BitMapW", platform=platform, lib=lib)
+    assert found is (lib.KVAD_BitMapW if chosen else None)
