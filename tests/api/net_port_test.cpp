@@ -109,6 +109,119 @@ TEST(NetPort, BadPortsAndAddressesAreRefusedByTheCreatorAndPortOpen) {
     EXPECT_EQ(0, printer.connections());
 }
 
+std::string uri_for(const std::string &ip, const char *port) {
+    std::string uri = "moze:/dev/bus/NET/DEVICE?ip=" + ip;
+    if (port) uri += std::string("+port=") + port;
+    return uri;
+}
+
+std::string uri_of(moze_io_port *port) {
+    char buffer[256] = {};
+    int length = -1;
+    EXPECT_EQ(0, moze_io_get_uri(port, buffer, sizeof buffer, &length));
+    EXPECT_EQ(static_cast<int>(std::strlen(buffer)), length);
+    return buffer;
+}
+
+// The port option is a decimal number from 1 to 65535, or absent; the
+// address an IPv4 literal or a host name. Anything else is refused and
+// leaves the last good URI in force.
+TEST(NetPort, SetUriTakesADecimalPortAndAnAddressOrKeepsTheLastGoodUri) {
+    struct Case {
+        std::string uri;
+        int result;
+    };
+    const Case cases[] = {
+        {uri_for("10.0.0.5", "9100"), 0},
+        {uri_for("10.0.0.5", "1"), 0},
+        {uri_for("10.0.0.5", "65535"), 0},
+        {uri_for("10.0.0.5", nullptr), 0},
+        {uri_for("10.0.0.5", "0"), -301},
+        {uri_for("10.0.0.5", "65536"), -301},
+        {uri_for("10.0.0.5", "99999"), -301},
+        {uri_for("10.0.0.5", "-5"), -301},
+        {uri_for("10.0.0.5", "abc"), -301},
+        {uri_for("10.0.0.5", "0x238C"), -301},
+        {uri_for("10.0.0.5", "010"), -301},
+        {uri_for("10.0.0.5", "12ab"), -301},
+        {uri_for("10.0.0.5", " 42"), -301},
+        {uri_for("10.0.0.5", "70000"), -301},
+        {uri_for("192.168.1.100", "9100"), 0},
+        {uri_for("localhost", "9100"), 0},
+        {uri_for("printer-3.example.org", "9100"), 0},
+        {uri_for("999.1.1.1", "9100"), -353},
+        {uri_for("10.0.0", "9100"), -353},
+        {uri_for("010.0.0.1", "9100"), -353},
+        {uri_for("", "9100"), -353},
+        {uri_for("a b", "9100"), -353},
+        {uri_for("a..b", "9100"), -353},
+        {"moze:/dev/bus/NET/DEVICE?port=9100", -301},
+        {"moze:/dev/bus/NET/DEVICE", -301},
+    };
+    const std::string good = uri_for("10.0.0.9", "6101");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uri);
+        Port p(good);
+        ASSERT_EQ(0, p.rc);
+        EXPECT_EQ(c.result, moze_io_set_uri(p.p, c.uri.c_str()));
+        EXPECT_EQ(c.result == 0 ? c.uri : good, uri_of(p.p));
+    }
+    // A port made by its kind has no URI until one is taken.
+    moze_io_port *port = nullptr;
+    ASSERT_EQ(0, moze_io_port_creator2(&port, MOZE_PORT_NET));
+    EXPECT_EQ(-301, moze_io_set_uri(port, "moze:/dev/bus/NET/DEVICE?port=9100"));
+    EXPECT_EQ("", uri_of(port));
+    EXPECT_NE(0, moze_io_set_uri(port, "not a uri"));
+    EXPECT_EQ("", uri_of(port));
+    EXPECT_EQ(0, moze_io_port_destroy(port));
+}
+
+TEST(NetPort, GetUriBeforeAnyUriAndIntoShortBuffers) {
+    moze_io_port *port = nullptr;
+    ASSERT_EQ(0, moze_io_port_creator2(&port, MOZE_PORT_NET));
+    char buffer[256];
+    std::memset(buffer, 'x', sizeof buffer);
+    int length = -1;
+    ASSERT_EQ(0, moze_io_get_uri(port, buffer, sizeof buffer, &length));
+    EXPECT_EQ(0, length);
+    EXPECT_EQ('\0', buffer[0]);
+
+    const std::string uri = uri_for("192.168.1.100", "9100");
+    ASSERT_EQ(0, moze_io_set_uri(port, uri.c_str()));
+    ASSERT_EQ(0, moze_io_get_uri(port, buffer, sizeof buffer, &length));
+    EXPECT_EQ(uri, std::string(buffer));
+    EXPECT_EQ(static_cast<int>(uri.size()), length);
+
+    // A buffer that cannot hold the URI is refused, never overrun.
+    char small[16];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(-2, moze_io_get_uri(port, small, 8, &length));
+    EXPECT_EQ('\0', small[0]);
+    EXPECT_EQ('x', small[8]);
+    EXPECT_EQ(-2, moze_io_get_uri(port, nullptr, 256, &length));
+    ASSERT_EQ(0, moze_io_get_uri(port, buffer, sizeof buffer, nullptr));
+    EXPECT_EQ(uri, std::string(buffer));
+    EXPECT_EQ(0, moze_io_port_destroy(port));
+}
+
+// Before any connection: the defaults, timeouts kept without a socket,
+// no control requests, and a flush with nothing to do.
+TEST(NetPort, DefaultsControlFlushAndTimeouts) {
+    moze_io_port *port = nullptr;
+    ASSERT_EQ(0, moze_io_port_creator2(&port, MOZE_PORT_NET));
+    moze_io_timeout t{};
+    ASSERT_EQ(0, moze_io_get_timeout(port, &t));
+    const moze_io_timeout defaults = {10, 0, 2000, 0, 2000, 2000};
+    EXPECT_EQ(0, std::memcmp(&defaults, &t, sizeof t));
+    const moze_io_timeout mine = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(0, moze_io_set_timeout(port, mine));
+    ASSERT_EQ(0, moze_io_get_timeout(port, &t));
+    EXPECT_EQ(0, std::memcmp(&mine, &t, sizeof t));
+    EXPECT_EQ(-7, moze_io_control(port, 1, 0, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(0, moze_io_flush(port));
+    EXPECT_EQ(0, moze_io_port_destroy(port));
+}
+
 TEST(NetPort, CanonicalUriControlAndSecondOpen) {
     TestPrinter printer;
     ASSERT_TRUE(printer.ok());

@@ -87,99 +87,35 @@ private:
 // Short timeouts so that failing paths end quickly.
 constexpr moze_io_timeout kQuick = {50, 0, 500, 0, 500, 500};
 
-// The port option is a decimal number from 1 to 65535, or absent (9100);
-// anything else is refused and leaves the last good URI in force.
-TEST(NetSetUri, PortOptionIsADecimalPortOrRefused) {
-    struct Case {
-        const char *option;  // null: no "port" option
-        int result;
-        int port;
-    };
-    const Case cases[] = {
-        {"9100", 0, 9100},  {"1", 0, 1},        {"65535", 0, 65535}, {nullptr, 0, 9100}, {"0", -301, 0},
-        {"65536", -301, 0}, {"99999", -301, 0}, {"-5", -301, 0},     {"abc", -301, 0},   {"0x238C", -301, 0},
-        {"010", -301, 0},   {"12ab", -301, 0},  {" 42", -301, 0},    {"70000", -301, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.option ? c.option : "(none)");
-        NetPort port;
-        ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.9", "6101")));
-        EXPECT_EQ(c.result, port.set_uri(uri_for("10.0.0.5", c.option ? c.option : "")));
-        EXPECT_EQ(c.result == 0 ? c.port : 6101, port.net()->port);
-        EXPECT_STREQ(c.result == 0 ? "10.0.0.5" : "10.0.0.9", port.net()->address);
-    }
-}
-
-TEST(NetSetUri, AddressIsALiteralOrAHostName) {
-    struct Case {
+// What set_uri takes or refuses, get_uri, the defaults, control and flush
+// are seen through the exports (tests/api/net_port_test.cpp); inside, the
+// record holds the address as text and the port as a number, 9100 when the
+// URI names none.
+TEST(NetSetUri, TheRecordTakesTheAddressAndThePortNumber) {
+    const struct {
         const char *ip;
-        int result;
+        const char *option;  // empty: no "port" option
+        int port;
+    } cases[] = {
+        {"10.0.0.5", "9100", 9100}, {"10.0.0.5", "1", 1},        {"10.0.0.5", "65535", 65535},
+        {"10.0.0.5", "", 9100},     {"localhost", "6101", 6101}, {"printer-3.example.org", "", 9100},
     };
-    const Case cases[] = {
-        {"192.168.1.100", 0}, {"localhost", 0}, {"printer-3.example.org", 0},
-        {"999.1.1.1", -353},  {"10.0.0", -353}, {"010.0.0.1", -353},
-        {"", -353},           {"a b", -353},    {"a..b", -353},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.ip);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ip) + " " + c.option);
         NetPort port;
-        ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.9", "6101")));
-        EXPECT_EQ(c.result, port.set_uri("moze:/dev/bus/NET/DEVICE?ip=" + std::string(c.ip) + "+port=9100"));
-        EXPECT_STREQ(c.result == 0 ? c.ip : "10.0.0.9", port.net()->address);
+        ASSERT_EQ(0, port.set_uri(uri_for(c.ip, c.option)));
+        EXPECT_TRUE(port.net()->uri_set);
+        EXPECT_STREQ(c.ip, port.net()->address);
+        EXPECT_EQ(c.port, port.net()->port);
+        // A refusal leaves both as they were.
+        EXPECT_EQ(-301, port.set_uri(uri_for("10.0.0.9", "0")));
+        EXPECT_EQ(-353, port.set_uri(uri_for("10.0.0", "6101")));
+        EXPECT_STREQ(c.ip, port.net()->address);
+        EXPECT_EQ(c.port, port.net()->port);
     }
-}
-
-TEST(NetSetUri, RefusesUriWithoutIpAndKeepsTheLastGoodOne) {
-    NetPort port;
-    EXPECT_EQ(-301, port.set_uri("moze:/dev/bus/NET/DEVICE?port=9100"));
-    EXPECT_FALSE(port.net()->uri_set);
-    EXPECT_NE(0, port.set_uri("not a uri"));
-    ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.5", "6101")));
-    ASSERT_EQ(0, port.set_uri(uri_for("10.0.0.6", "6102")));
-    EXPECT_STREQ("10.0.0.6", port.net()->address);
-    EXPECT_EQ(6102, port.net()->port);
-    EXPECT_EQ(-301, port.set_uri("moze:/dev/bus/NET/DEVICE"));
-    EXPECT_STREQ("10.0.0.6", port.net()->address);
-}
-
-TEST(NetGetUri, EmptyBeforeSetUriThenTheCanonicalText) {
-    NetPort port;
-    char buffer[256];
-    std::memset(buffer, 'x', sizeof buffer);
-    int length = -1;
-    ASSERT_EQ(0, port.record()->get_uri(port.net(), buffer, sizeof buffer, &length));
-    EXPECT_EQ(0, length);
-    EXPECT_EQ('\0', buffer[0]);
-
-    const std::string uri = uri_for("192.168.1.100", "9100");
-    ASSERT_EQ(0, port.set_uri(uri));
-    ASSERT_EQ(0, port.record()->get_uri(port.net(), buffer, sizeof buffer, &length));
-    EXPECT_EQ(uri, std::string(buffer));
-    EXPECT_EQ(static_cast<int>(uri.size()), length);
-
-    // A buffer that cannot hold the URI is refused, never overrun.
-    char small[16];
-    std::memset(small, 'x', sizeof small);
-    EXPECT_EQ(-2, port.record()->get_uri(port.net(), small, 8, &length));
-    EXPECT_EQ('\0', small[0]);
-    EXPECT_EQ('x', small[8]);
-    EXPECT_EQ(-2, port.record()->get_uri(port.net(), nullptr, 256, &length));
-    ASSERT_EQ(0, port.record()->get_uri(port.net(), buffer, sizeof buffer, nullptr));
-    EXPECT_EQ(uri, std::string(buffer));
-}
-
-TEST(NetBackend, DefaultsControlFlushAndTimeouts) {
-    NetPort port;
-    moze_io_timeout t{};
-    ASSERT_EQ(0, port.record()->get_timeout(port.net(), &t));
-    const moze_io_timeout defaults = {10, 0, 2000, 0, 2000, 2000};
-    EXPECT_EQ(0, std::memcmp(&defaults, &t, sizeof t));
-    const moze_io_timeout mine = {1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(0, port.set_timeout(mine));  // no socket yet: still 0
-    ASSERT_EQ(0, port.record()->get_timeout(port.net(), &t));
-    EXPECT_EQ(0, std::memcmp(&mine, &t, sizeof t));
-    EXPECT_EQ(-7, port.record()->control(port.net(), 1, 0, nullptr, 0, nullptr, 0, nullptr));
-    EXPECT_EQ(0, port.record()->flush(port.net()));
+    NetPort fresh;
+    EXPECT_EQ(-301, fresh.set_uri("moze:/dev/bus/NET/DEVICE?port=9100"));
+    EXPECT_FALSE(fresh.net()->uri_set);
 }
 
 TEST(NetOpen, WithoutAddressRefusedBeforeTheSocketLayer) {
