@@ -39,6 +39,35 @@ struct Handle {
 
 const unsigned char *bytes(const char *text) { return reinterpret_cast<const unsigned char *>(text); }
 
+// Model names are matched whole and with their case; "unknown" is a model
+// of its own. A refused name leaves no printer, through either creator.
+TEST(PrinterApi, CreatorResults) {
+    struct Case {
+        const char *model;
+        int code;
+    };
+    const Case cases[] = {{"ML-310", 0},  {"unknown", 0}, {"MR-58", 0}, {"ML-200E", 0},
+                          {"ml-310", -8}, {"", -8},       {"nope", -8}, {nullptr, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model ? c.model : "(null)");
+        Printer *handle = reinterpret_cast<Printer *>(&handle);
+        EXPECT_EQ(PrinterCreator(&handle, c.model), c.code);
+        if (c.code == 0) {
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(PrinterDestroy(handle), 0);
+        } else {
+            EXPECT_EQ(handle, nullptr);
+        }
+        Printer *s = PrinterCreatorS(c.model);
+        EXPECT_EQ(s != nullptr, c.code == 0);
+        if (s != nullptr) {
+            EXPECT_EQ(PrinterDestroy(s), 0);
+        }
+    }
+    EXPECT_EQ(PrinterCreator(nullptr, "ML-310"), -1);
+    EXPECT_EQ(PrinterDestroy(nullptr), -6);
+}
+
 TEST(PrinterApi, AWholeLabelReachesTheFileExactly) {
     moze::test::TempDir dir;
     const std::string path = dir.path("label.prn");

@@ -15,33 +15,20 @@ using moze::test::FakePort;
 using moze::test::printer_on;
 using moze::test::PrinterPtr;
 
-TEST(PrinterCreator, Results) {
-    struct Case {
-        const char *model;
-        int code;
-    };
-    const Case cases[] = {{"ML-310", 0},  {"unknown", 0}, {"MR-58", 0}, {"ML-200E", 0},
-                          {"ml-310", -8}, {"", -8},       {"nope", -8}, {nullptr, -1}};
-    for (const Case &c : cases) {
-        Printer *handle = reinterpret_cast<Printer *>(&handle);
-        EXPECT_EQ(PrinterCreator(&handle, c.model), c.code) << (c.model ? c.model : "(null)");
-        if (c.code == 0) {
-            ASSERT_NE(handle, nullptr);
-            EXPECT_EQ(handle->signature, 1184);
-            EXPECT_EQ(handle->port, nullptr);
-            EXPECT_FALSE(handle->port_open);
-            EXPECT_EQ(PrinterDestroy(handle), 0);
-        } else {
-            EXPECT_EQ(handle, nullptr);
-        }
-        Printer *s = PrinterCreatorS(c.model);
-        EXPECT_EQ(s != nullptr, c.code == 0);
-        if (s != nullptr) {
-            EXPECT_EQ(PrinterDestroy(s), 0);
-        }
+// Which names make a printer is seen through the exports (PrinterApi in
+// tests/api/printer_test.cpp); inside, every new record is signed and has
+// no port yet.
+TEST(PrinterCreator, ANewRecordIsSignedAndHasNoPort) {
+    for (const char *model : {"ML-310", "unknown", "MR-58", "ML-200E"}) {
+        SCOPED_TRACE(model);
+        Printer *handle = nullptr;
+        ASSERT_EQ(PrinterCreator(&handle, model), 0);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->signature, 1184);
+        EXPECT_EQ(handle->port, nullptr);
+        EXPECT_FALSE(handle->port_open);
+        EXPECT_EQ(PrinterDestroy(handle), 0);
     }
-    EXPECT_EQ(PrinterCreator(nullptr, "ML-310"), -1);
-    EXPECT_EQ(PrinterDestroy(nullptr), -6);
 }
 
 TEST(PortClose, ClosesOnceThenRefuses) {
