@@ -1,6 +1,8 @@
 // What one label command costs against the plainest way of sending its
 // line: a KVAD_Text to "FILE,/dev/null" against snprintf + write of the
-// same line to /dev/null, best of several rounds, and their ratio.
+// same line to /dev/null. Both sides format the same line and make one
+// write of it (checked first, on files, byte for byte); rounds of each
+// alternate, and the figures are the medians over the rounds.
 //
 //   command_bench [--commands N] [--rounds R]
 //   command_bench --calls text|status|idle-text|idle-status
@@ -14,14 +16,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mozelabel/mozelabel.h"
+#include "support/temp_dir.h"
 #include "support/test_printer.h"
 
 namespace {
@@ -32,7 +39,7 @@ constexpr char kText[] = "Order 000042 line 07: 4x widget, blue, shelf B-07";
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Seconds for n KVAD_Text commands through the file port.
+// Seconds for n KVAD_Text commands through the printer's port.
 double time_commands(Printer *p, int n) {
     const auto start = Clock::now();
     for (int i = 0; i < n; ++i) {
@@ -53,7 +60,40 @@ double time_plain(int fd, int n) {
     return seconds_since(start);
 }
 
+std::string file_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Both sides write the same bytes, so that the figures compare the same work.
+bool same_lines() {
+    constexpr int kLines = 100;
+    const moze::test::TempDir dir;
+    const std::string by_command = dir.path("command.prn"), by_hand = dir.path("plain.prn");
+    Printer *p = nullptr;
+    if (PrinterCreator(&p, "ML-460") != 0) return false;
+    const bool sent = PortOpen(p, ("FILE," + by_command).c_str()) == 0 && time_commands(p, kLines) >= 0;
+    PortClose(p);
+    PrinterDestroy(p);
+    const int fd = open(by_hand.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    const bool written = time_plain(fd, kLines) >= 0;
+    close(fd);
+    const std::string command = file_text(by_command);
+    return sent && written && !command.empty() && command == file_text(by_hand);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 int bench_ratio(int commands, int rounds) {
+    if (!same_lines()) {
+        std::fprintf(stderr, "command_bench: the command and the plain write sent different bytes\n");
+        return 1;
+    }
     Printer *p = nullptr;
     if (PrinterCreator(&p, "ML-460") != 0 || PortOpen(p, "FILE,/dev/null") != 0) {
         std::fprintf(stderr, "command_bench: cannot open FILE,/dev/null\n");
@@ -61,23 +101,27 @@ int bench_ratio(int commands, int rounds) {
     }
     const int fd = open("/dev/null", O_WRONLY);
     if (fd < 0) return 1;
-    double best_command = 1e9, best_plain = 1e9;
-    // Alternating rounds, so that a busy moment costs both sides alike.
+    // A first round of each warms caches and the branch predictors.
+    if (time_commands(p, commands) < 0 || time_plain(fd, commands) < 0) return 1;
+    std::vector<double> command_us, plain_us, ratios;
+    // Alternating rounds, so that a busy moment costs both sides alike; the
+    // ratio is taken within each round and the median kept.
     for (int r = 0; r < rounds; ++r) {
         const double c = time_commands(p, commands);
         const double q = time_plain(fd, commands);
         if (c < 0 || q < 0) return 1;
-        if (c < best_command) best_command = c;
-        if (q < best_plain) best_plain = q;
+        command_us.push_back(c * 1e6 / commands);
+        plain_us.push_back(q * 1e6 / commands);
+        ratios.push_back(c / q);
     }
     close(fd);
     PortClose(p);
     PrinterDestroy(p);
-    const double command_us = best_command * 1e6 / commands;
-    const double plain_us = best_plain * 1e6 / commands;
-    std::printf("KVAD_Text to FILE,/dev/null: %.3f us/command\n", command_us);
-    std::printf("snprintf + write to /dev/null: %.3f us/line\n", plain_us);
-    std::printf("ratio: %.2f\n", command_us / plain_us);
+    std::printf("KVAD_Text to FILE,/dev/null: %.3f us/command (median of %d rounds of %d)\n", median(command_us),
+                rounds, commands);
+    std::printf("snprintf + write to /dev/null: %.3f us/line\n", median(plain_us));
+    std::printf("ratio: %.2f (rounds from %.2f to %.2f)\n", median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }
 
@@ -113,7 +157,7 @@ int one_call(const std::string &what) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    int commands = 200000, rounds = 7;
+    int commands = 100000, rounds = 21;
     std::string calls;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--commands")) commands = std::atoi(argv[i + 1]);

@@ -1,5 +1,5 @@
-// The device-file layer: open, close, kill, timeouts, and chunked writes
-// and reads under time budgets, synchronous or with cancelable requests.
+// The device-file layer: open, close, kill, timeouts and the requests on
+// the file; the transfers over them are in transfer.cpp.
 #include "io/device.h"
 
 #include <algorithm>
@@ -8,129 +8,17 @@
 #include "io/backend.h"
 #include "io/deadline.h"
 #include "io/io_module.h"
-#include "io/transfer.h"
 #include "mozelabel/moze_constants.h"
 #include "os/os.h"
 
 namespace {
 
-constexpr std::uint32_t kReadExistWaitMs = 100;
 // A kill waits this long, at most, for a synchronous request to be in
 // flight so that it can be cancelled.
 constexpr int kCancelTries = 1000;
 
 moze::DeviceCalls g_calls = {moze::os::file_write, moze::os::file_read, moze::os::file_request_write,
                              moze::os::file_request_read};
-
-// Makes req the request a kill may cancel. False when the port is already
-// killed: the request must not be issued then.
-bool register_request(moze_io_device *state, moze::os::FileRequest *req) {
-    moze::io_lock();
-    const bool go = !state->killed;
-    if (go) state->active_request = req;
-    moze::io_unlock();
-    return go;
-}
-
-void unregister_request(moze_io_device *state) {
-    moze::io_lock();
-    state->active_request = nullptr;
-    moze::io_unlock();
-}
-
-// The same for the thread of a synchronous request.
-bool register_thread(moze_io_device *state, moze::os::ThreadRef thread) {
-    moze::io_lock();
-    const bool go = !state->killed;
-    if (go) state->active_thread = thread;
-    moze::io_unlock();
-    return go;
-}
-
-void unregister_thread(moze_io_device *state) {
-    moze::io_lock();
-    state->active_thread = moze::os::kNoThread;
-    moze::io_unlock();
-}
-
-// What a synchronous transfer call keeps for its requests.
-struct SyncContext {
-    moze::os::ThreadRef thread = moze::os::thread_ref_open();
-    SyncContext() = default;
-    ~SyncContext() { moze::os::thread_ref_close(thread); }
-    SyncContext(const SyncContext &) = delete;
-    SyncContext &operator=(const SyncContext &) = delete;
-};
-
-// One synchronous request of the method. The stop flag or a cancel from
-// the killing thread ends it early. Where the system cannot cancel a
-// thread's request (POSIX) there is no thread to register: the stop flag
-// alone ends the request's waits.
-int sync_step(moze_io_device *state, void *context, bool writing, unsigned char *data, int length,
-              std::uint32_t wait_ms, int *moved, bool *late) {
-    *moved = 0;
-    *late = false;
-    auto *sync = static_cast<SyncContext *>(context);
-    const bool registered = sync->thread != moze::os::kNoThread;
-    if (registered ? !register_thread(state, sync->thread) : DevIsKilled(state)) return 0;
-    const auto n = static_cast<std::uint32_t>(length);
-    std::uint32_t got = 0;
-    const int result = writing ? state->method->sync_write(state, data, n, &got, wait_ms)
-                               : state->method->sync_read(state, data, n, &got);
-    if (registered) unregister_thread(state);
-    *moved = static_cast<int>(got);
-    return result;
-}
-
-// One cancelable request on the call's request record; late when it was
-// cancelled because wait_ms passed.
-int cancelable_step(moze_io_device *state, void *context, bool writing, unsigned char *data, int length,
-                    std::uint32_t wait_ms, int *moved, bool *late) {
-    *moved = 0;
-    *late = false;
-    auto *request = static_cast<moze::os::FileRequest *>(context);
-    moze::os::file_request_reset(request);
-    if (!register_request(state, request)) return 0;
-    const int timeout = static_cast<int>(std::min<std::uint32_t>(wait_ms, 0x7FFFFFFF));
-    const int result = writing ? DoCancelableWrite(state->handle, data, length, moved, request, timeout, late)
-                               : DoCancelableRead(state->handle, data, length, moved, request, timeout, late);
-    unregister_request(state);
-    return result;
-}
-
-// The cancelable requests of one call share one record.
-class RequestRecord {
-public:
-    RequestRecord() : error_(moze::os::file_request_create(&request_)) {
-        if (moze::os::is_out_of_memory(error_)) error_ = MOZE_ERR_NO_MEMORY;
-    }
-    ~RequestRecord() {
-        if (error_ == 0) moze::os::file_request_destroy(request_);
-    }
-    RequestRecord(const RequestRecord &) = delete;
-    RequestRecord &operator=(const RequestRecord &) = delete;
-    int error() const { return error_; }
-    moze::os::FileRequest *get() const { return request_; }
-
-private:
-    moze::os::FileRequest *request_ = nullptr;
-    int error_;
-};
-
-// Runs a transfer over the step the device moves bytes by now: the
-// backend's own while it has put one in place, else a cancelable or a
-// synchronous request as the method says.
-template <typename Transfer>
-int over_step(moze_io_device *state, Transfer transfer) {
-    if (state->own_step) return transfer(*state->own_step);
-    if (state->method->cancelable) {
-        const RequestRecord request;
-        if (request.error() != 0) return request.error();
-        return transfer(moze::TransferStep{cancelable_step, request.get(), false});
-    }
-    SyncContext sync;
-    return transfer(moze::TransferStep{sync_step, &sync, true});
-}
 
 }  // namespace
 
@@ -150,8 +38,15 @@ void moze::file_apply_timeouts(moze_io_device *state, const os::CommTimeouts &ti
 }
 
 const moze::DeviceMethod moze::kDeviceFileMethod = {
-    false, false, moze::file_sync_write, moze::file_sync_read, moze::file_apply_timeouts, moze::DeviceRead::kPolling,
-    0,     0,
+    false,
+    false,
+    moze::file_sync_write,
+    moze::os::file_write_tries_first,
+    moze::file_sync_read,
+    moze::file_apply_timeouts,
+    moze::DeviceRead::kPolling,
+    0,
+    0,
 };
 
 // Negative values reach the handle as the unsigned values they stand for
@@ -180,13 +75,6 @@ void DevInit(moze_io_device *state, const moze::DeviceMethod *method) {
     state->active_request = nullptr;
     state->active_thread = moze::os::kNoThread;
     state->own_step = nullptr;
-}
-
-int moze::device_check(const moze_io_device *state) {
-    if (!state) return MOZE_ERR_IO_HANDLE;
-    if (!state->uri_set) return MOZE_ERR_IO_SETTING;
-    if (!state->opened) return MOZE_ERR_NOT_OPEN;
-    return 0;
 }
 
 int DEV_OPEN(moze_io_device *state) {
@@ -254,7 +142,6 @@ int DevGetTimeout(moze_io_device *state, moze_io_timeout *timeouts) {
     return 0;
 }
 
-bool DevIsKilled(moze_io_device *state) { return state && state->stop.raised(); }
 
 namespace {
 
@@ -310,57 +197,5 @@ int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int lengt
     if (cancelled) *cancelled = was_cancelled;
     // A cancelled read reports no bytes.
     if (read && !was_cancelled) *read = static_cast<int>(moved);
-    return result;
-}
-
-int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int count, int *written) {
-    moze::os::set_last_error(0);
-    const int check = moze::device_check(state);
-    if (check != 0) return check;
-    if (moze::bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
-    const unsigned char *position = count > 0 ? buffer + offset : nullptr;
-    int total = 0;
-    int result = 0;
-    if (count > 0) {
-        result = over_step(state, [&](const moze::TransferStep &step) {
-            return moze::transfer_write(state, step, position, count, &total);
-        });
-    }
-    if (written) *written = total;
-    return result;
-}
-
-int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count, int *read) {
-    const int check = moze::device_check(state);
-    if (check != 0) return check;
-    if (moze::bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
-    moze::os::set_last_error(0);
-    int received = 0;
-    int result = 0;
-    if (count > 0) {
-        unsigned char *position = buffer + offset;
-        result = over_step(state, [&](const moze::TransferStep &step) {
-            return moze::transfer_read(state, step, position, count, &received);
-        });
-    }
-    if (read) *read = received;
-    return result;
-}
-
-int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int length, int *read) {
-    moze::os::set_last_error(0);
-    const int check = moze::device_check(state);
-    if (check != 0) return check;
-    if (moze::bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
-    const int room = length - offset;
-    int received = 0;
-    int result = 0;
-    if (room > 0) {
-        unsigned char *position = buffer + offset;
-        result = over_step(state, [&](const moze::TransferStep &step) {
-            return moze::transfer_read_exist(state, step, position, room, kReadExistWaitMs, &received);
-        });
-    }
-    if (read) *read = received;
     return result;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_port.h"
 #include "os/os_file.h"
 #include "os/os_serial.h"
@@ -47,6 +48,11 @@ struct DeviceMethod {
     // at most wait_ms; a serial line's timeouts bound its own).
     int (*sync_write)(moze_io_device *state, const unsigned char *data, std::uint32_t length, std::uint32_t *moved,
                       std::uint32_t wait_ms);
+    // Whether sync_write tries before it waits and waits at most wait_ms,
+    // so that a write of wait 0 is a try; null for never. A write's budget
+    // then starts after such a try that did not take everything, and a
+    // command the device takes at once reads no clock.
+    bool (*write_tries_first)();
     int (*sync_read)(moze_io_device *state, unsigned char *data, std::uint32_t length, std::uint32_t *moved);
     // Puts the first five timeouts on the open file, where it takes them.
     void (*apply_timeouts)(moze_io_device *state, const os::CommTimeouts &timeouts);
@@ -159,7 +165,7 @@ int DoCancelableRead(moze::os::FileHandle handle, unsigned char *data, int lengt
                      moze::os::FileRequest *request, int timeout_ms, bool *cancelled);
 
 // Whether the port was killed (its stop flag). False for a null state.
-bool DevIsKilled(moze_io_device *state);
+inline bool DevIsKilled(const moze_io_device *state) { return state && state->stop.raised(); }
 
 namespace moze {
 
@@ -167,7 +173,12 @@ namespace moze {
 os::CommTimeouts comm_timeouts(const moze_io_timeout &timeouts);
 
 // The checks at the head of the transfers: -308, -301, -309 or 0.
-int device_check(const moze_io_device *state);
+inline int device_check(const moze_io_device *state) {
+    if (!state) return MOZE_ERR_IO_HANDLE;
+    if (!state->uri_set) return MOZE_ERR_IO_SETTING;
+    if (!state->opened) return MOZE_ERR_NOT_OPEN;
+    return 0;
+}
 
 // set_uri and get_uri of a backend whose state begins with a
 // moze_io_device. set_uri parses uri (-1 or -301 when it does not parse),

@@ -1,15 +1,26 @@
+// The transfers of the device-file layer: DevWrite, DevRead and
+// DevReadExist, each one loop over a step: a synchronous request, a
+// cancelable one, or the step the backend put in place while open.
+//
+// The steps are types of their own, so that the loops are made for each
+// and a synchronous write runs from the command to the system call without
+// an indirect call of its own: every frame between the two costs a return
+// that the processor mispredicts after the call.
 #include "io/transfer.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "io/backend.h"
 #include "io/deadline.h"
+#include "io/io_module.h"
 #include "mozelabel/moze_constants.h"
 #include "os/os.h"
 
 namespace moze {
 namespace {
 
+constexpr std::uint32_t kReadExistWaitMs = 100;
 constexpr int kReadAttempts = 5;
 constexpr int kPollingPauses = 5;
 constexpr std::uint32_t kShortestPause = 10;
@@ -19,6 +30,138 @@ constexpr std::uint32_t kQuickReturn = 100;
 // Time that still counts as "all of the wait used" after a request.
 constexpr std::uint32_t kWaitSlack = 10;
 
+// Makes req the request a kill may cancel. False when the port is already
+// killed: the request must not be issued then.
+bool register_request(moze_io_device *state, os::FileRequest *req) {
+    io_lock();
+    const bool go = !state->killed;
+    if (go) state->active_request = req;
+    io_unlock();
+    return go;
+}
+
+void unregister_request(moze_io_device *state) {
+    io_lock();
+    state->active_request = nullptr;
+    io_unlock();
+}
+
+// The same for the thread of a synchronous request.
+bool register_thread(moze_io_device *state, os::ThreadRef thread) {
+    io_lock();
+    const bool go = !state->killed;
+    if (go) state->active_thread = thread;
+    io_unlock();
+    return go;
+}
+
+void unregister_thread(moze_io_device *state) {
+    io_lock();
+    state->active_thread = os::kNoThread;
+    io_unlock();
+}
+
+// A step moves at most length bytes, waits for it at most wait_ms, and ends
+// early, with what moved so far, when the port is killed. *moved gets the
+// bytes moved; *late is set when the request was cut off because wait_ms
+// passed (a late write fails its chunk with -322). It returns 0, a library
+// code or the system's code. bounded_by_call: whether a write request waits
+// no longer than what is left of the call's budget as well as of its
+// chunk's (synchronous requests), or of its chunk's only.
+
+// One synchronous request of the method. The stop flag or a cancel from
+// the killing thread ends it early. Where the system cannot cancel a
+// thread's request (POSIX) there is no thread to register: the stop flag
+// alone ends the request's waits.
+class SyncStep {
+public:
+    explicit SyncStep(moze_io_device *state) : state_(state), thread_(os::thread_ref_open()) {}
+    ~SyncStep() { os::thread_ref_close(thread_); }
+    SyncStep(const SyncStep &) = delete;
+    SyncStep &operator=(const SyncStep &) = delete;
+    static constexpr bool bounded_by_call = true;
+    bool tries_first() const { return state_->method->write_tries_first && state_->method->write_tries_first(); }
+
+    int operator()(bool writing, unsigned char *data, int length, std::uint32_t wait_ms, int *moved, bool *late) const {
+        *moved = 0;
+        *late = false;
+        const bool registered = thread_ != os::kNoThread;
+        if (registered ? !register_thread(state_, thread_) : DevIsKilled(state_)) return 0;
+        const auto n = static_cast<std::uint32_t>(length);
+        std::uint32_t got = 0;
+        const int result = writing ? state_->method->sync_write(state_, data, n, &got, wait_ms)
+                                   : state_->method->sync_read(state_, data, n, &got);
+        if (registered) unregister_thread(state_);
+        *moved = static_cast<int>(got);
+        return result;
+    }
+
+private:
+    moze_io_device *state_;
+    os::ThreadRef thread_;
+};
+
+// One cancelable request on the call's one request record; late when it
+// was cancelled because wait_ms passed.
+class CancelableStep {
+public:
+    explicit CancelableStep(moze_io_device *state) : state_(state), error_(os::file_request_create(&request_)) {
+        if (os::is_out_of_memory(error_)) error_ = MOZE_ERR_NO_MEMORY;
+    }
+    ~CancelableStep() {
+        if (error_ == 0) os::file_request_destroy(request_);
+    }
+    CancelableStep(const CancelableStep &) = delete;
+    CancelableStep &operator=(const CancelableStep &) = delete;
+    static constexpr bool bounded_by_call = false;
+    // A request of wait 0 would be cancelled, not tried.
+    static bool tries_first() { return false; }
+    int error() const { return error_; }
+
+    int operator()(bool writing, unsigned char *data, int length, std::uint32_t wait_ms, int *moved, bool *late) const {
+        *moved = 0;
+        *late = false;
+        os::file_request_reset(request_);
+        if (!register_request(state_, request_)) return 0;
+        const int timeout = static_cast<int>(std::min<std::uint32_t>(wait_ms, 0x7FFFFFFF));
+        const int result = writing ? DoCancelableWrite(state_->handle, data, length, moved, request_, timeout, late)
+                                   : DoCancelableRead(state_->handle, data, length, moved, request_, timeout, late);
+        unregister_request(state_);
+        return result;
+    }
+
+private:
+    moze_io_device *state_;
+    os::FileRequest *request_ = nullptr;
+    int error_;
+};
+
+// The backend's own step, while it has put one in place.
+struct OwnStep {
+    moze_io_device *state;
+    const TransferStep &step;
+    bool bounded_by_call;
+    static bool tries_first() { return false; }
+    int operator()(bool writing, unsigned char *data, int length, std::uint32_t wait_ms, int *moved, bool *late) const {
+        return step.run(state, step.context, writing, data, length, wait_ms, moved, late);
+    }
+};
+
+// Runs a transfer over the step the device moves bytes by now: the
+// backend's own while it has put one in place, else a cancelable or a
+// synchronous request as the method says.
+template <typename Transfer>
+int over_step(moze_io_device *state, Transfer transfer) {
+    if (state->own_step) return transfer(OwnStep{state, *state->own_step, state->own_step->bounded_by_call});
+    if (state->method->cancelable) {
+        const CancelableStep step(state);
+        if (step.error() != 0) return step.error();
+        return transfer(step);
+    }
+    const SyncStep step(state);
+    return transfer(step);
+}
+
 // Copies what came into the call's own buffer to the caller's room: all of
 // it when it fits, else the newest room bytes.
 void deliver(const unsigned char *own, int received, unsigned char *position, int room) {
@@ -26,38 +169,54 @@ void deliver(const unsigned char *own, int received, unsigned char *position, in
     if (n > 0) std::memcpy(position, own + (received - n), static_cast<std::size_t>(n));
 }
 
-}  // namespace
-
+// Pauses ms, or less when the port is killed meanwhile.
 void transfer_pause(moze_io_device *state, std::uint32_t ms) { os::sleep_unless_stopped(ms, &state->stop); }
 
-int transfer_write(moze_io_device *state, const TransferStep &step, const unsigned char *data, int count,
-                   int *written) {
+// Writes count bytes at data in chunks of the port's send chunk, each under
+// its own budget (chunk x write multiplier + write constant) and the whole
+// call under count x write multiplier + write constant. 0 when all went out
+// or a kill stopped it; -322 when a budget passed or a request was late;
+// else the step's code. *written holds the bytes that went out either way.
+template <typename Step>
+int transfer_write(moze_io_device *state, const Step &step, const unsigned char *data, int count, int *written) {
     const moze_io_timeout &t = state->timeouts;
     const int send_chunk = state->send_chunk > 0 ? state->send_chunk : kDeviceSendChunk;
+    const std::uint32_t whole_budget = transfer_budget(count, t.write_multiplier, t.write_constant);
     const unsigned char *position = data;
     int remaining = count;
     int total = 0;
     int result = 0;
     bool killed = false;
     // One reading of the clock starts the call's budget and its first
-    // chunk's; later readings come only after a request, to judge it.
-    std::uint32_t now = os::tick_ms();
-    const Deadline whole(transfer_budget(count, t.write_multiplier, t.write_constant), now);
+    // chunk's; later readings come only after a request, to judge it. A step
+    // whose first request can be a try makes it before that reading, which
+    // then comes only when the try did not take everything: the try waited
+    // for nothing, so the budgets lose nothing by starting after it.
+    bool trying = step.tries_first();
+    std::uint32_t now = trying ? 0 : os::tick_ms();
+    Deadline whole(whole_budget, now);
     bool first_chunk = true;
 
     while (!killed && !DevIsKilled(state) && remaining > 0) {
         const int chunk = std::min(send_chunk, remaining);
+        const std::uint32_t chunk_budget = transfer_budget(chunk, t.write_multiplier, t.write_constant);
         if (!first_chunk) now = os::tick_ms();
+        if (!first_chunk && trying) {
+            // The try took the whole first chunk: the call's budget starts now.
+            trying = false;
+            whole = Deadline(whole_budget, now);
+        }
         first_chunk = false;
-        const Deadline part(transfer_budget(chunk, t.write_multiplier, t.write_constant), now);
+        Deadline part(chunk_budget, now);
         int left = chunk;
         for (;;) {
-            const std::uint32_t wait = step.bounded_by_call ? std::min(part.remaining_ms(now), whole.remaining_ms(now))
-                                                            : part.remaining_ms(now);
+            const std::uint32_t wait = trying ? 0
+                                       : step.bounded_by_call
+                                           ? std::min(part.remaining_ms(now), whole.remaining_ms(now))
+                                           : part.remaining_ms(now);
             int moved = 0;
             bool late = false;
-            result =
-                step.run(state, step.context, true, const_cast<unsigned char *>(position), left, wait, &moved, &late);
+            result = step(true, const_cast<unsigned char *>(position), left, wait, &moved, &late);
             total += moved;
             position += moved;
             remaining -= moved;
@@ -72,6 +231,14 @@ int transfer_write(moze_io_device *state, const TransferStep &step, const unsign
             if (result == 0 && late) result = MOZE_ERR_WRITE_TIMEOUT;
             if (left == 0 || result != 0) break;
             now = os::tick_ms();
+            if (trying) {
+                // The device did not take the whole chunk at once: the
+                // budgets start now, and the requests wait from here on.
+                trying = false;
+                whole = Deadline(whole_budget, now);
+                part = Deadline(chunk_budget, now);
+                continue;
+            }
             if (part.expired(now) || whole.expired(now)) {
                 result = MOZE_ERR_WRITE_TIMEOUT;
                 break;
@@ -87,8 +254,6 @@ int transfer_write(moze_io_device *state, const TransferStep &step, const unsign
     return result;
 }
 
-namespace {
-
 // How many bytes a read of count asks for: the method's smallest request
 // when count is below it (into the call's own buffer), else count.
 int request_size(int smallest, int count) {
@@ -97,7 +262,8 @@ int request_size(int smallest, int count) {
 
 // Requests: the first waits for the total limit, later ones the read
 // interval once data has come, with short pauses while nothing comes.
-int read_requests(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received_out) {
+template <typename Step>
+int read_requests(moze_io_device *state, const Step &step, unsigned char *data, int count, int *received_out) {
     const moze_io_timeout &t = state->timeouts;
     const std::uint32_t total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
     const std::uint32_t interval = t.read_interval > 0 ? static_cast<std::uint32_t>(t.read_interval) : 0;
@@ -118,7 +284,7 @@ int read_requests(moze_io_device *state, const TransferStep &step, unsigned char
         ++attempts;
         int n = 0;
         bool late = false;
-        const int error = step.run(state, step.context, false, target + received, asked, wait, &n, &late);
+        const int error = step(false, target + received, asked, wait, &n, &late);
         if (DevIsKilled(state)) {
             // What came before the kill counts; the request's own end (a
             // cancel, a cut-off wait) is no failure.
@@ -167,7 +333,8 @@ int read_requests(moze_io_device *state, const TransferStep &step, unsigned char
 // Polling: one byte at a time, with a few short pauses, until the total
 // limit passes or the port is killed. A device that cannot tell whether
 // data waits reports "no data" as an error, which is no failure here.
-int read_polling(moze_io_device *state, const TransferStep &step, unsigned char *position, int count, int *out) {
+template <typename Step>
+int read_polling(moze_io_device *state, const Step &step, unsigned char *position, int count, int *out) {
     const moze_io_timeout &t = state->timeouts;
     const std::uint32_t total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
     const std::uint32_t pause = std::min(std::max(total_limit, kShortestPause), kLongestPause);
@@ -179,7 +346,7 @@ int read_polling(moze_io_device *state, const TransferStep &step, unsigned char 
     for (;;) {
         int got = 0;
         bool late = false;
-        const int error = step.run(state, step.context, false, position, 1, 0, &got, &late);
+        const int error = step(false, position, 1, 0, &got, &late);
         received += got;
         if (received >= count) {
             result = 0;
@@ -211,15 +378,26 @@ int read_polling(moze_io_device *state, const TransferStep &step, unsigned char 
 }
 
 // Once: one request for everything, bounded by the device's own timeouts.
-int read_once(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received) {
+template <typename Step>
+int read_once(moze_io_device *state, const Step &step, unsigned char *data, int count, int *received) {
     bool late = false;
-    const int result = step.run(state, step.context, false, data, count, 0, received, &late);
+    const int result = step(false, data, count, 0, received, &late);
     return DevIsKilled(state) ? 0 : result;
 }
 
-}  // namespace
-
-int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char *data, int count, int *received) {
+// Reads count bytes the device's way (DeviceMethod::read):
+// - requests: at most five; the first waits for the total limit (count x
+//   read multiplier + read constant), later ones the read interval once
+//   data has come, with short pauses while nothing comes;
+// - polling: one byte per request, a few short pauses, until the total
+//   limit passes;
+// - once: one request, bounded by the device's own timeouts.
+// A read below the method's smallest request asks for that many into a
+// buffer of the call's own and keeps the newest count. 0, -332 when the
+// limits passed, 0 with what came when killed, or the step's code.
+// *received is what was stored.
+template <typename Step>
+int transfer_read(moze_io_device *state, const Step &step, unsigned char *data, int count, int *received) {
     switch (state->method->read) {
         case DeviceRead::kPolling: return read_polling(state, step, data, count, received);
         case DeviceRead::kOnce: return read_once(state, step, data, count, received);
@@ -228,8 +406,13 @@ int transfer_read(moze_io_device *state, const TransferStep &step, unsigned char
     return read_requests(state, step, data, count, received);
 }
 
-int transfer_read_exist(moze_io_device *state, const TransferStep &step, unsigned char *data, int room,
-                        std::uint32_t wait_ms, int *received) {
+// One read of what has arrived, at most room bytes: one request waited for
+// at most wait_ms (the method's smallest request applies as for
+// transfer_read); byte by byte until none comes for polling devices; one
+// request for devices read once. A killed port reads nothing.
+template <typename Step>
+int transfer_read_exist(moze_io_device *state, const Step &step, unsigned char *data, int room, std::uint32_t wait_ms,
+                        int *received) {
     *received = 0;
     bool late = false;
     if (state->method->read == DeviceRead::kPolling) {
@@ -237,7 +420,7 @@ int transfer_read_exist(moze_io_device *state, const TransferStep &step, unsigne
         int result = 0;
         for (int i = 0; i < room; ++i) {
             int got = 0;
-            const int error = step.run(state, step.context, false, data, 1, 0, &got, &late);
+            const int error = step(false, data, 1, 0, &got, &late);
             if (error != 0) {
                 result = os::file_error_is_no_data(error) ? 0 : error;
                 break;
@@ -254,10 +437,61 @@ int transfer_read_exist(moze_io_device *state, const TransferStep &step, unsigne
     const bool small = asked != room;
     unsigned char own[kLargestSmallRequest] = {};
     int n = 0;
-    const int result = step.run(state, step.context, false, small ? own : data, asked, wait_ms, &n, &late);
+    const int result = step(false, small ? own : data, asked, wait_ms, &n, &late);
     if (small) deliver(own, n, data, room);
     *received = small ? std::min(n, room) : n;
     return result;
 }
 
+}  // namespace
 }  // namespace moze
+
+int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int count, int *written) {
+    moze::os::set_last_error(0);
+    const int check = moze::device_check(state);
+    if (check != 0) return check;
+    if (moze::bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
+    const unsigned char *position = count > 0 ? buffer + offset : nullptr;
+    int total = 0;
+    int result = 0;
+    if (count > 0) {
+        result = moze::over_step(
+            state, [&](const auto &step) { return moze::transfer_write(state, step, position, count, &total); });
+    }
+    if (written) *written = total;
+    return result;
+}
+
+int DevRead(moze_io_device *state, unsigned char *buffer, int offset, int count, int *read) {
+    const int check = moze::device_check(state);
+    if (check != 0) return check;
+    if (moze::bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;
+    moze::os::set_last_error(0);
+    int received = 0;
+    int result = 0;
+    if (count > 0) {
+        unsigned char *position = buffer + offset;
+        result = moze::over_step(
+            state, [&](const auto &step) { return moze::transfer_read(state, step, position, count, &received); });
+    }
+    if (read) *read = received;
+    return result;
+}
+
+int DevReadExist(moze_io_device *state, unsigned char *buffer, int offset, int length, int *read) {
+    moze::os::set_last_error(0);
+    const int check = moze::device_check(state);
+    if (check != 0) return check;
+    if (moze::bad_room(buffer, offset, length)) return MOZE_ERR_PARAMETER;
+    const int room = length - offset;
+    int received = 0;
+    int result = 0;
+    if (room > 0) {
+        unsigned char *position = buffer + offset;
+        result = moze::over_step(state, [&](const auto &step) {
+            return moze::transfer_read_exist(state, step, position, room, moze::kReadExistWaitMs, &received);
+        });
+    }
+    if (read) *read = received;
+    return result;
+}

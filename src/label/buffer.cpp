@@ -32,6 +32,24 @@ std::size_t round_up_to_step(std::size_t n) {
     return (n + kStep - 1) / kStep * kStep;
 }
 
+// Formats a line of n bytes behind the waiting ones, where n bytes are
+// free: in place when its NUL fits too, else through an area of its own.
+int format_in_room(LabelContext *context, std::size_t n, const char *format, va_list args) {
+    CommandBuffer &buffer = context->buffer;
+    char *end = reinterpret_cast<char *>(buffer.data + buffer.length);
+    if (static_cast<std::size_t>(free_space(context)) > n) {
+        std::vsnprintf(end, n + 1, format, args);
+    } else {
+        auto *line = static_cast<char *>(std::malloc(n + 1));
+        if (line == nullptr) return MOZE_ERR_NO_BUFFER;
+        std::vsnprintf(line, n + 1, format, args);
+        std::memcpy(end, line, n);
+        std::free(line);
+    }
+    buffer.length += static_cast<std::int32_t>(n);
+    return 0;
+}
+
 }  // namespace
 
 int check_label_model(const LabelContext *context) {
@@ -92,54 +110,39 @@ int append_bytes(LabelContext *context, const void *bytes, std::size_t n) {
 }
 
 int append_line(LabelContext *context, const char *format, ...) {
-    // The usual line fits the stack area; a long text is formatted at its
-    // full length in an area of its own.
-    char area[256];
+    CommandBuffer &buffer = context->buffer;
+    if (buffer.data == nullptr) return MOZE_ERR_NO_BUFFER;
+    // The line is formatted where it goes: the room reserved before it
+    // usually holds it, and its NUL falls on the zero area behind it.
+    const std::size_t free = static_cast<std::size_t>(free_space(context));
+    char *end = reinterpret_cast<char *>(buffer.data + buffer.length);
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    const int n = std::vsnprintf(area, sizeof area, format, args);
+    const int n = std::vsnprintf(free > 0 ? end : nullptr, free, format, args);
     va_end(args);
     int rc = 0;
-    if (n < 0) {
-        rc = MOZE_ERR_NO_BUFFER;
-    } else if (static_cast<std::size_t>(n) < sizeof area) {
-        rc = append_bytes(context, area, static_cast<std::size_t>(n));
+    if (n >= 0 && static_cast<std::size_t>(n) < free) {
+        buffer.length += n;
     } else {
-        const std::size_t size = static_cast<std::size_t>(n) + 1;
-        auto *line = static_cast<char *>(std::malloc(size));
-        if (line == nullptr) {
-            rc = MOZE_ERR_NO_BUFFER;
-        } else {
-            std::vsnprintf(line, size, format, again);
-            rc = append_bytes(context, line, static_cast<std::size_t>(n));
-            std::free(line);
-        }
+        // The cut line goes; the buffer grows as appending the whole line
+        // needs, and it is formatted again at its full length.
+        std::memset(end, 0, free);
+        rc = n < 0 ? MOZE_ERR_NO_BUFFER : ensure_room(context, static_cast<std::size_t>(n));
+        if (rc == 0) rc = format_in_room(context, static_cast<std::size_t>(n), format, again);
     }
     va_end(again);
     return rc;
 }
 
-int SendCommandBuffer(Printer *printer) {
-    CommandBuffer &buffer = printer->context->buffer;
-    moze_io_port *port = printer->port;
-    int written = 0;
-    const int rc = port->operations.write(port, buffer.data, 0, buffer.length, &written);
-    if (rc == 0) {
-        std::memset(buffer.data, 0, static_cast<std::size_t>(buffer.length));
-        buffer.length = 0;
-        return 0;
-    }
-    // What went out must not go out again in front of the next command.
-    if (written > 0) {
-        if (written > buffer.length) written = buffer.length;
-        const std::int32_t rest = buffer.length - written;
-        std::memmove(buffer.data, buffer.data + written, static_cast<std::size_t>(rest));
-        std::memset(buffer.data + rest, 0, static_cast<std::size_t>(written));
-        buffer.length = rest;
-    }
-    return rc;
+void drop_sent(CommandBuffer &buffer, int written) {
+    if (written <= 0) return;
+    if (written > buffer.length) written = buffer.length;
+    const std::int32_t rest = buffer.length - written;
+    std::memmove(buffer.data, buffer.data + written, static_cast<std::size_t>(rest));
+    std::memset(buffer.data + rest, 0, static_cast<std::size_t>(written));
+    buffer.length = rest;
 }
 
 }  // namespace moze

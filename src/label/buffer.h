@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "api/models.h"
 #include "api/printer_record.h"
@@ -85,11 +86,29 @@ int append_line(LabelContext *context, const char *format, ...)
 #endif
     ;
 
+// After a failed send: drops the bytes the write reports as sent (at most
+// all of them), so that they do not go out again in front of the next
+// command; the rest move to the front.
+void drop_sent(CommandBuffer &buffer, int written);
+
 // Writes all waiting bytes through the port's write slot. 0 empties the
 // buffer. On failure the bytes the write reports as sent are dropped and the
 // rest stay, to go out in front of the next command; the write's code is
-// returned.
-int SendCommandBuffer(Printer *printer);
+// returned. Inline, since each call frame between a command and the system
+// call costs the command a return that the processor mispredicts after it.
+inline int SendCommandBuffer(Printer *printer) {
+    CommandBuffer &buffer = printer->context->buffer;
+    moze_io_port *port = printer->port;
+    int written = 0;
+    const int rc = port->operations.write(port, buffer.data, 0, buffer.length, &written);
+    if (rc == 0) {
+        std::memset(buffer.data, 0, static_cast<std::size_t>(buffer.length));
+        buffer.length = 0;
+        return 0;
+    }
+    drop_sent(buffer, written);
+    return rc;
+}
 
 // Step 6 of the frame: result when it is not 0, else the send's code.
 inline int finish_command(Printer *printer, int result) { return result != 0 ? result : SendCommandBuffer(printer); }

@@ -1,5 +1,5 @@
 // TEXT and BLOCK: a caller's text placed at a point or wrapped in a box.
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "label/buffer.h"
@@ -15,22 +15,23 @@ constexpr const char kScalableFont[] = "ROMAN.TTF";
 struct FontField {
     char text[16];
 };
+static_assert(sizeof kScalableFont <= sizeof FontField::text, "the font's name fits the field");
+
+// The field for a font: its number's digits, or the scalable font's name.
+// Written by hand: a formatting pass of its own would cost a quarter of
+// what formatting the whole line costs.
+FontField font_field(int font, bool digits) {
+    FontField field{};
+    if (digits) std::to_chars(field.text, field.text + sizeof field.text - 1, font);
+    else std::memcpy(field.text, kScalableFont, sizeof kScalableFont);
+    return field;
+}
 
 // TEXT writes every number up to 9 (negative ones too) as digits.
-FontField text_font(int font) {
-    FontField field{};
-    if (font > 9) std::snprintf(field.text, sizeof field.text, "%s", kScalableFont);
-    else std::snprintf(field.text, sizeof field.text, "%d", font);
-    return field;
-}
+FontField text_font(int font) { return font_field(font, font <= 9); }
 
 // BLOCK compares unsigned: only 0 to 9 are digits.
-FontField block_font(int font) {
-    FontField field{};
-    if (static_cast<unsigned>(font) > 9u) std::snprintf(field.text, sizeof field.text, "%s", kScalableFont);
-    else std::snprintf(field.text, sizeof field.text, "%d", font);
-    return field;
-}
+FontField block_font(int font) { return font_field(font, static_cast<unsigned>(font) <= 9u); }
 
 }  // namespace
 }  // namespace moze

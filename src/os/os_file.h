@@ -67,6 +67,10 @@ int file_set_timeouts(FileHandle file, const CommTimeouts &timeouts);
 //   serial timeouts.
 int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint32_t *moved, std::uint32_t wait_ms,
                const StopFlag *stop);
+// Whether file_write tries the transfer before it waits and waits at most
+// wait_ms (POSIX), so that a write of wait 0 never waits; false where it
+// blocks as the handle does (Windows).
+bool file_write_tries_first();
 int file_read(FileHandle file, void *data, std::uint32_t count, std::uint32_t *moved);
 
 // A thread that runs synchronous transfers, so that another thread can

@@ -156,6 +156,25 @@ TEST(CommandBuffer, AppendLineGrowsToFitALineLongerThanTheFreeSpace) {
     EXPECT_TRUE(tail_is_zero(printer.get()));
 }
 
+TEST(CommandBuffer, AppendLineFillsTheFreeSpaceToTheLastByte) {
+    // 40 free: a line of 40 bytes takes them without growing, although its
+    // formatting needs a 41st for the NUL.
+    struct Case {
+        std::size_t line;
+        int capacity_after;
+    };
+    for (const Case c : {Case{39, 256}, Case{40, 256}, Case{41, 384}}) {
+        FakePort port;
+        auto printer = printer_on(port, "ML-310");
+        fill(printer.get(), 216);
+        const std::string text(c.line - 2, 'k');
+        ASSERT_EQ(moze::append_line(printer->context, "%s\r\n", text.c_str()), 0) << c.line;
+        EXPECT_EQ(pending(printer.get()), std::string(216, 'x') + text + "\r\n") << c.line;
+        EXPECT_EQ(printer->context->buffer.capacity, c.capacity_after) << c.line;
+        EXPECT_TRUE(tail_is_zero(printer.get())) << c.line;
+    }
+}
+
 TEST(CommandBuffer, AppendLineFormatsLongLinesAtFullLength) {
     FakePort port;
     auto printer = printer_on(port, "ML-310");

@@ -75,6 +75,8 @@ int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint
     return write_within(fd_of(file), data, count, moved, wait_ms, stop);
 }
 
+bool file_write_tries_first() { return true; }
+
 ThreadRef thread_ref_open() { return kNoThread; }
 void thread_ref_close(ThreadRef) {}
 bool sync_transfer_cancel(ThreadRef) { return false; }

@@ -53,6 +53,8 @@ int file_write(FileHandle file, const void *data, std::uint32_t count, std::uint
     return ok ? 0 : last();
 }
 
+bool file_write_tries_first() { return false; }
+
 int file_read(FileHandle file, void *data, std::uint32_t count, std::uint32_t *moved) {
     DWORD n = 0;
     const BOOL ok = ReadFile(handle_of(file), data, count, &n, nullptr);
