@@ -57,9 +57,10 @@ GROUPS = [
     ("MOZE_PIXELS_", "PixelFormat", "Layouts of one pixel in memory for KVAD_BitMapPixels.", None, "P"),
     ("MOZE_DITHER_", "Dither", "How pictures that are not one-bit become black and white.", None, "D"),
     ("MOZE_STATUS_", "PrinterStatus", "Bits of the printer's status byte.", None, "S"),
+    ("MOZE_STYLE_", "TextStyle", "Style bits of text pictures (KVAD_TextPicture).", None, "S"),
 ]
 # Enums whose members are bits to combine.
-FLAGS = {"PrinterStatus"}
+FLAGS = {"PrinterStatus", "TextStyle"}
 
 NUMBER = r"\(?\s*(-?\s*(?:0[xX][0-9A-Fa-f]+|\d+))\s*\)?"
 DEFINE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(MOZE_[A-Z0-9_]+)[ \t]+" + NUMBER + r"[ \t]*(?:/[*/].*)?$", re.M)

@@ -21,7 +21,8 @@ function(moze_require_dependency found what debian_package option)
 endfunction()
 
 # For a part that only checks or documents the build (tests, binding
-# tests, docs): without its tool the part is left out, saying so once.
+# tests, docs), or a part of the library that can be missing (text
+# pictures): without its tool or library the part is left out, saying so once.
 # MOZE_REQUIRE_ALL (the test command's setting) makes it an error instead.
 function(moze_leave_out_without found part what debian_package option)
   if(NOT ${found})

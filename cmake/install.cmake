@@ -37,13 +37,16 @@ if(MOZE_STATIC)
     set(MOZE_PC_LIBS_PRIVATE "-lsetupapi -lgdiplus -lwinspool -lws2_32")
   else()
     set(MOZE_PC_REQUIRES_PRIVATE "libpng libjpeg")
-    # libusb and CUPS by name only: their own private lists would ask for
+    # libusb, CUPS and the text libraries by name only: their own private lists would ask for
     # static libudev and more, which a program linking them shared never needs.
     if(MOZE_WITH_LIBUSB)
       string(APPEND MOZE_PC_LIBS_PRIVATE "-lusb-1.0 ")
     endif()
     if(MOZE_WITH_CUPS)
       string(APPEND MOZE_PC_LIBS_PRIVATE "-lcups ")
+    endif()
+    if(MOZE_TEXT_BUILT)
+      string(APPEND MOZE_PC_LIBS_PRIVATE "-lraqm -lfontconfig -lfreetype ")
     endif()
     string(APPEND MOZE_PC_LIBS_PRIVATE "-lstdc++ -lpthread")
   endif()

@@ -27,6 +27,21 @@ else()
   find_package(JPEG)
   moze_require_dependency(JPEG_FOUND "libjpeg" libjpeg62-turbo-dev "")
   list(APPEND MOZE_PLATFORM_LIBS PNG::PNG JPEG::JPEG)
+  # Text pictures: libraqm lays lines out (HarfBuzz, FriBidi), FreeType
+  # draws them, fontconfig finds families. Without them the part is left out.
+  set(MOZE_TEXT_BUILT OFF)
+  if(MOZE_WITH_TEXT)
+    find_package(PkgConfig)
+    if(PKG_CONFIG_FOUND)
+      pkg_check_modules(MOZE_TEXT IMPORTED_TARGET raqm fontconfig freetype2)
+    endif()
+    moze_leave_out_without(MOZE_TEXT_FOUND "text pictures (KVAD_TextPicture finds no font)"
+      "libraqm, FreeType and fontconfig" "libraqm-dev libfreetype-dev libfontconfig-dev" MOZE_WITH_TEXT)
+    if(MOZE_TEXT_FOUND)
+      set(MOZE_TEXT_BUILT ON)
+      list(APPEND MOZE_PLATFORM_LIBS PkgConfig::MOZE_TEXT)
+    endif()
+  endif()
   # Printer queues through CUPS
   if(MOZE_WITH_CUPS)
     find_package(Cups)

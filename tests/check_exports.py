@@ -31,7 +31,7 @@ KEPT = {
     "KVAD_Learn", "KVAD_SelfTest", "KVAD_Text", "KVAD_Block", "KVAD_BarCode", "KVAD_QrCode",
     "KVAD_PDF417", "KVAD_Box", "KVAD_BitMap", "KVAD_GetPrinterStatus", "KVAD_GetSN",
     "KVAD_GetDllVersion", "FormatStatus", "KVAD_WaitPrinted", "KVAD_SetDither",
-    "KVAD_BitMapData", "KVAD_BitMapPixels",
+    "KVAD_BitMapData", "KVAD_BitMapPixels", "KVAD_TextPicture",
     "moze_io_uri_from_str", "moze_io_uri_to_str", "moze_io_uri_get_str", "moze_io_uri_clear",
     "moze_io_uri_get_option", "moze_io_port_creator", "moze_io_port_creator2",
     "moze_io_port_destroy", "moze_io_set_uri", "moze_io_get_uri", "moze_io_open", "moze_io_close",

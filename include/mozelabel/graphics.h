@@ -1,6 +1,6 @@
 /**
  * @file graphics.h
- * @brief Graphics on labels: rectangle outlines and pictures from files.
+ * @brief Graphics on labels: rectangle outlines, pictures and text drawn as pictures.
  *
  * Both run as every label command does (label.h): -6 for an invalid handle,
  * -309 when the port is not open, then their own steps, then the port's
@@ -145,6 +145,50 @@ MOZE_API(int) KVAD_BitMapData(Printer *handle, int x, int y, int mode, const uns
  */
 MOZE_API(int) KVAD_BitMapPixels(Printer *handle, int x, int y, int mode, int width, int height, int stride, int format,
                                 const unsigned char *pixels);
+
+/**
+ * Text in any script drawn on the host and printed as one picture, for
+ * the scripts and typefaces the printer has no font for. The text is laid
+ * out by the system's text engine (Linux: HarfBuzz, FriBidi and FreeType
+ * through libraqm, fonts found by fontconfig; Windows: the system's text
+ * layout): letters are joined and shaped as their script wants, and a
+ * right-to-left line (Arabic, Hebrew) is put in display order. It is made
+ * black and white by a plain threshold whatever KVAD_SetDither() chose, and
+ * sent as KVAD_BitMapPixels() sends a picture, with the same limits.
+ *
+ * A line feed (or carriage return and line feed) starts a new line; lines
+ * are @p height dots apart and begin at the picture's left edge. The
+ * picture is turned clockwise by @p rotation, as KVAD_Text() turns text,
+ * and its top-left corner is at (x, y) whatever the rotation.
+ *
+ * @param[in] handle    the printer
+ * @param[in] x, y      top-left corner of the picture in dots
+ * @param[in] font      the family name of an installed font ("WenQuanYi
+ *                      Micro Hei", "DejaVu Sans"), or the path of a font
+ *                      file (the first font of a collection). A family the
+ *                      system would only replace by another one is not
+ *                      found.
+ * @param[in] height    the line height in dots, 4 to 1000
+ * @param[in] rotation  MOZE_ROTATE_0, _90, _180 or _270; any other value
+ *                      is 0 degrees
+ * @param[in] style     0 or MOZE_STYLE_BOLD, MOZE_STYLE_ITALIC and
+ *                      MOZE_STYLE_UNDERLINE combined. Bold and italic use
+ *                      the family's own faces where it has them and make
+ *                      the regular face heavier or slanted where it has not.
+ * @param[in] text      the text, UTF-8
+ * @return 0 or a code: -1 for a null @p font or @p text, text that is not
+ *         valid UTF-8, a height outside 4 to 1000 or a style bit other than
+ *         the three; -105 (MOZE_ERR_FONT_NOT_FOUND) when @p font names no
+ *         installed family and no readable font file; -106
+ *         (MOZE_ERR_NO_GLYPH) when the font has a glyph for none of a
+ *         line's characters (white space aside), or the text would print
+ *         no dot at all; -25 when the picture is wider than the model's
+ *         print width or has more rows than it takes (as for KVAD_BitMap());
+ *         -9 without memory; -3 when the model does not take the label
+ *         language.
+ */
+MOZE_API(int) KVAD_TextPicture(Printer *handle, int x, int y, const char *font, int height, int rotation, int style,
+                               const char *text);
 
 #ifdef __cplusplus
 }

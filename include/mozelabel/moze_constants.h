@@ -28,10 +28,12 @@
 #define MOZE_ERR_NO_MEMORY (-9)
 #define MOZE_ERR_NOT_TARGET_PRINTER (-10)
 #define MOZE_ERR_ENVIRONMENT (-11)
-#define MOZE_ERR_IMAGE_LOAD (-21)     /**< picture cannot be decoded */
-#define MOZE_ERR_IMAGE_SIZE (-25)     /**< picture too wide or too high */
-#define MOZE_ERR_PRINTER_FAULT (-103) /**< KVAD_WaitPrinted(): the printer reports an error state */
-#define MOZE_ERR_WAIT_TIMEOUT (-104)  /**< KVAD_WaitPrinted(): still printing when the time ran out */
+#define MOZE_ERR_IMAGE_LOAD (-21)      /**< picture cannot be decoded */
+#define MOZE_ERR_IMAGE_SIZE (-25)      /**< picture too wide or too high */
+#define MOZE_ERR_PRINTER_FAULT (-103)  /**< KVAD_WaitPrinted(): the printer reports an error state */
+#define MOZE_ERR_WAIT_TIMEOUT (-104)   /**< KVAD_WaitPrinted(): still printing when the time ran out */
+#define MOZE_ERR_FONT_NOT_FOUND (-105) /**< KVAD_TextPicture(): no installed family and no font file of that name */
+#define MOZE_ERR_NO_GLYPH (-106)       /**< KVAD_TextPicture(): the font draws none of the text's characters */
 #define MOZE_ERR_PRINT (-100)
 #define MOZE_ERR_DRIVER_DATA (-101)
 #define MOZE_ERR_DRIVER_STATE (-102)
@@ -146,6 +148,11 @@
 /* KVAD_SetDither(): how pictures that are not one-bit become black and white. */
 #define MOZE_DITHER_DIFFUSION 0 /**< Floyd-Steinberg error diffusion, for photographs (the default) */
 #define MOZE_DITHER_THRESHOLD 1 /**< black below the middle grey, for barcodes and text in pictures */
+
+/* KVAD_TextPicture(): style bits, combined with |. */
+#define MOZE_STYLE_BOLD 0x01      /**< the family's bold face, or the regular one made heavier */
+#define MOZE_STYLE_ITALIC 0x02    /**< the family's italic face, or the regular one slanted */
+#define MOZE_STYLE_UNDERLINE 0x04 /**< a line at the font's underline position */
 
 /* KVAD_BitMapPixels(): the layout of one pixel in memory. */
 #define MOZE_PIXELS_GRAY8 0  /**< one byte: grey, 0 black to 255 white */

@@ -41,6 +41,12 @@ int load_picture_data(const unsigned char *data, std::size_t size, std::unique_p
 int pixels_picture(const unsigned char *pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                    int format, std::unique_ptr<Picture> *out);
 
+// A one-bit raster in memory as a picture, handed out as it is: rows of
+// raster_bytes_per_row(width) bytes, leftmost pixel in the most significant
+// bit, 1 = black. The bits must outlive the picture. 0; -25 for a width or
+// height below 1; -9.
+int bits_picture(const unsigned char *bits, std::int32_t width, std::int32_t height, std::unique_ptr<Picture> *out);
+
 inline std::size_t raster_bytes_per_row(std::int32_t width) { return (static_cast<std::size_t>(width) + 7) / 8; }
 
 // Converts a freshly opened picture into raster, which holds

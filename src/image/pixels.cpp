@@ -1,5 +1,7 @@
-// Raw pixels in the caller's memory as a picture: each row is turned into
-// R, G, B triplets as it is asked for, so nothing is copied whole.
+// Pixels in memory as a picture: raw pixels of the caller's, each row
+// turned into R, G, B triplets as it is asked for, and one-bit rasters the
+// library drew itself, handed out as they are. Nothing is copied whole.
+#include <cstring>
 #include <new>
 
 #include "image/image.h"
@@ -56,7 +58,39 @@ private:
     std::int32_t next_ = 0;
 };
 
+// One bit per pixel, 1 = black: colour-table entry 1 is black, so the
+// conversion copies the rows without turning them over.
+class BitPicture : public Picture {
+public:
+    BitPicture(const unsigned char *bits, std::int32_t width, std::int32_t height)
+        : bits_(bits), bytes_per_row_(raster_bytes_per_row(width)) {
+        info_.width = width;
+        info_.height = height;
+        info_.one_bit = true;
+        info_.entry1_blue = 0;
+    }
+
+    int read_row(unsigned char *row) override {
+        if (next_ >= info_.height) return os::kPictureUnreadable;
+        std::memcpy(row, bits_ + static_cast<std::size_t>(next_++) * bytes_per_row_, bytes_per_row_);
+        return 0;
+    }
+
+private:
+    const unsigned char *bits_;
+    std::size_t bytes_per_row_;
+    std::int32_t next_ = 0;
+};
+
 }  // namespace
+
+int bits_picture(const unsigned char *bits, std::int32_t width, std::int32_t height, std::unique_ptr<Picture> *out) {
+    if (width < 1 || height < 1) return MOZE_ERR_IMAGE_SIZE;
+    std::unique_ptr<Picture> picture(new (std::nothrow) BitPicture(bits, width, height));
+    if (!picture) return MOZE_ERR_NO_MEMORY;
+    *out = std::move(picture);
+    return 0;
+}
 
 int pixels_picture(const unsigned char *pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                    int format, std::unique_ptr<Picture> *out) {

@@ -12,3 +12,4 @@
 #include "os/os_socket.h"
 #include "os/os_serial.h"
 #include "os/os_image.h"
+#include "os/os_text.h"

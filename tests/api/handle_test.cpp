@@ -89,6 +89,7 @@ const std::vector<std::pair<const char *, std::function<int(Printer *)>>> &print
         {"KVAD_BitMapData", [](Printer *p) { return KVAD_BitMapData(p, 0, 0, 0, kByte, 1); }},
         {"KVAD_BitMapPixels",
          [](Printer *p) { return KVAD_BitMapPixels(p, 0, 0, 0, 1, 1, 1, MOZE_PIXELS_GRAY8, kByte); }},
+        {"KVAD_TextPicture", [](Printer *p) { return KVAD_TextPicture(p, 0, 0, "DejaVu Sans", 40, 0, 0, "x"); }},
         {"KVAD_BitMapSize",
          [](Printer *p) {
              int w, h, mw, mh;

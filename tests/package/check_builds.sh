@@ -15,10 +15,10 @@ build() {  # folder, source, cmake args...
 # 1. Tests, virtual printer, CUPS and libusb off.
 off=$work/options-off
 build "$off" "$top" -DMOZE_WERROR=ON -DMOZE_BUILD_TESTS=OFF -DMOZE_WITH_VPRINTER=OFF -DMOZE_WITH_CUPS=OFF \
-  -DMOZE_WITH_LIBUSB=OFF
+  -DMOZE_WITH_LIBUSB=OFF -DMOZE_WITH_TEXT=OFF
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$off/CMakeCache.txt" || fail "a plain configure is not a Release build"
 needed=$(objdump -p "$off/lib/libmozelabel.so" | awk '/NEEDED/ {print $2}')
-grep -Eq 'libusb|libcups' <<<"$needed" && fail "options off: the library still needs $needed"
+grep -Eq 'libusb|libcups|libraqm|libfontconfig' <<<"$needed" && fail "options off: the library still needs $needed"
 grep -Eq 'libzint|libfreetype' <<<"$(objdump -p "$off/bin/mozelabel" | awk '/NEEDED/ {print $2}')" \
   && fail "options off: the tool still needs the virtual printer's libraries"
 [ -z "$(find "$off/bin" -name '*_test')" ] || fail "options off: tests were built"

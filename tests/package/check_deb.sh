@@ -33,7 +33,7 @@ grep -v '^running with root privileges' "$work/lintian" || true
 [ "$lintian_rc" = 0 ] || fail "lintian reports errors (exit $lintian_rc)"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libusb-1.0-0 libcups2 libpng16-16 libjpeg62-turbo fonts-dejavu-core fonts-wqy-microhei libpappl1; do
+for lib in libc6 libstdc++6 libusb-1.0-0 libcups2 libpng16-16 libjpeg62-turbo libraqm0 libfontconfig1 libfreetype6 fonts-dejavu-core fonts-wqy-microhei libpappl1; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb -e "$deb" "$work/control"

@@ -21,6 +21,8 @@ namespace Mozelabel
         ImageSize = -25,
         PrinterFault = -103,
         WaitTimeout = -104,
+        FontNotFound = -105,
+        NoGlyph = -106,
         Print = -100,
         DriverData = -101,
         DriverState = -102,
@@ -210,6 +212,15 @@ namespace Mozelabel
         CoverOpen = 64,
         OtherError = 128,
         Errors = 207,
+    }
+
+    /// <summary>Style bits of text pictures (KVAD_TextPicture).</summary>
+    [System.Flags]
+    public enum TextStyle
+    {
+        Bold = 1,
+        Italic = 2,
+        Underline = 4,
     }
 
     /// <summary>Sizes and other plain values.</summary>

@@ -205,6 +205,11 @@ namespace Mozelabel
         public static extern int KVAD_BitMapPixels(PrinterHandle handle, int x, int y, int mode, int width, int height,
                                                    int stride, int format, IntPtr pixels);
 
+        // font and text: NUL-terminated UTF-8.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int KVAD_TextPicture(PrinterHandle handle, int x, int y, byte[] font, int height,
+                                                  int rotation, int style, byte[] text);
+
         // moze_io_uri.h: the record is caller memory of the C layout (IntPtr).
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int moze_io_uri_from_str(IntPtr uri, byte[] text);

@@ -18,6 +18,8 @@ export declare const ResultCode: Readonly<{
   IMAGE_SIZE: -25;
   PRINTER_FAULT: -103;
   WAIT_TIMEOUT: -104;
+  FONT_NOT_FOUND: -105;
+  NO_GLYPH: -106;
   PRINT: -100;
   DRIVER_DATA: -101;
   DRIVER_STATE: -102;
@@ -193,6 +195,13 @@ export declare const PrinterStatus: Readonly<{
   COVER_OPEN: 64;
   OTHER_ERROR: 128;
   ERRORS: 207;
+}>;
+
+/** Style bits of text pictures (KVAD_TextPicture). */
+export declare const TextStyle: Readonly<{
+  BOLD: 1;
+  ITALIC: 2;
+  UNDERLINE: 4;
 }>;
 
 export declare const SN_SIZE: 32;

@@ -19,6 +19,8 @@ exports.ResultCode = Object.freeze({
   IMAGE_SIZE: -25,
   PRINTER_FAULT: -103,
   WAIT_TIMEOUT: -104,
+  FONT_NOT_FOUND: -105,
+  NO_GLYPH: -106,
   PRINT: -100,
   DRIVER_DATA: -101,
   DRIVER_STATE: -102,
@@ -194,6 +196,13 @@ exports.PrinterStatus = Object.freeze({
   COVER_OPEN: 64,
   OTHER_ERROR: 128,
   ERRORS: 207,
+});
+
+/** Style bits of text pictures (KVAD_TextPicture). */
+exports.TextStyle = Object.freeze({
+  BOLD: 1,
+  ITALIC: 2,
+  UNDERLINE: 4,
 });
 
 exports.SN_SIZE = 32;

@@ -38,6 +38,7 @@ module.exports = [
   'int __cdecl KVAD_SetTear(Printer *handle, int on)',
   'int __cdecl KVAD_Setup(Printer *handle, int width, int height, int speed, int density, int sensor, int distance, int extra)',
   'int __cdecl KVAD_Text(Printer *handle, int x, int y, int font, int rotation, int x_multiplier, int y_multiplier, const char *content)',
+  'int __cdecl KVAD_TextPicture(Printer *handle, int x, int y, const char *font, int height, int rotation, int style, const char *text)',
   'int __cdecl KVAD_WaitPrinted(Printer *handle, int timeout_ms, int *status)',
   'int __cdecl PortClose(Printer *handle)',
   'int __cdecl PortOpen(Printer *handle, const char *setting)',

@@ -2,7 +2,7 @@
 by bindings/generate_constants.py: do not edit."""
 from enum import IntEnum, IntFlag
 
-__all__ = ['ResultCode', 'Language', 'BarcodeType', 'Rotation', 'QrLevel', 'QrMask', 'QrModel', 'QrMode', 'PortType', 'UsbControl', 'LptControl', 'PixelFormat', 'Dither', 'PrinterStatus', 'SN_SIZE', 'URI_SIZE']
+__all__ = ['ResultCode', 'Language', 'BarcodeType', 'Rotation', 'QrLevel', 'QrMask', 'QrModel', 'QrMode', 'PortType', 'UsbControl', 'LptControl', 'PixelFormat', 'Dither', 'PrinterStatus', 'TextStyle', 'SN_SIZE', 'URI_SIZE']
 
 
 class ResultCode(IntEnum):
@@ -23,6 +23,8 @@ class ResultCode(IntEnum):
     IMAGE_SIZE = -25
     PRINTER_FAULT = -103
     WAIT_TIMEOUT = -104
+    FONT_NOT_FOUND = -105
+    NO_GLYPH = -106
     PRINT = -100
     DRIVER_DATA = -101
     DRIVER_STATE = -102
@@ -211,6 +213,14 @@ class PrinterStatus(IntFlag):
     COVER_OPEN = 64
     OTHER_ERROR = 128
     ERRORS = 207
+
+
+class TextStyle(IntFlag):
+    """Style bits of text pictures (KVAD_TextPicture)."""
+
+    BOLD = 1
+    ITALIC = 2
+    UNDERLINE = 4
 
 
 SN_SIZE = 32

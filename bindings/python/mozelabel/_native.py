@@ -90,6 +90,7 @@ PROTOTYPES: Dict[str, Tuple[object, Sequence[object]]] = {
     "KVAD_SetDither": (c_int, [c_void_p, c_int]),
     "KVAD_BitMapData": (c_int, [c_void_p, c_int, c_int, c_int, c_char_p, c_int]),
     "KVAD_BitMapPixels": (c_int, [c_void_p, c_int, c_int, c_int, c_int, c_int, c_int, c_int, c_char_p]),
+    "KVAD_TextPicture": (c_int, [c_void_p, c_int, c_int, c_char_p, c_int, c_int, c_int, c_char_p]),
     # moze_io_uri.h
     "moze_io_uri_from_str": (c_int, [c_void_p, c_char_p]),
     "moze_io_uri_to_str": (c_int, [c_void_p, c_char_p, c_int]),

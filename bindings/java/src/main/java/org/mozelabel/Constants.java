@@ -24,6 +24,8 @@ public final class Constants {
         IMAGE_SIZE(-25),
         PRINTER_FAULT(-103),
         WAIT_TIMEOUT(-104),
+        FONT_NOT_FOUND(-105),
+        NO_GLYPH(-106),
         PRINT(-100),
         DRIVER_DATA(-101),
         DRIVER_STATE(-102),
@@ -431,6 +433,30 @@ public final class Constants {
         /** The member of this number, or null for a number without a name. */
         public static PrinterStatus of(int value) {
             for (PrinterStatus member : values()) {
+                if (member.value == value) {
+                    return member;
+                }
+            }
+            return null;
+        }
+    }
+
+    /** Style bits of text pictures (KVAD_TextPicture). */
+    public enum TextStyle {
+        BOLD(1),
+        ITALIC(2),
+        UNDERLINE(4);
+
+        /** The number the library takes or returns. */
+        public final int value;
+
+        TextStyle(int value) {
+            this.value = value;
+        }
+
+        /** The member of this number, or null for a number without a name. */
+        public static TextStyle of(int value) {
+            for (TextStyle member : values()) {
                 if (member.value == value) {
                     return member;
                 }

@@ -49,6 +49,7 @@ public interface MozelabelLibrary extends Library {
     int KVAD_SetTear(Pointer handle, int on);
     int KVAD_Setup(Pointer handle, int width, int height, int speed, int density, int sensor, int distance, int extra);
     int KVAD_Text(Pointer handle, int x, int y, int font, int rotation, int x_multiplier, int y_multiplier, byte[] content);
+    int KVAD_TextPicture(Pointer handle, int x, int y, byte[] font, int height, int rotation, int style, byte[] text);
     int KVAD_WaitPrinted(Pointer handle, int timeout_ms, IntByReference status);
     int PortClose(Pointer handle);
     int PortOpen(Pointer handle, byte[] setting);
