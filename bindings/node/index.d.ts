@@ -112,6 +112,9 @@ export class Printer extends NativeHandle {
   /** Raw pixels, top row first, in a PixelFormat (RGBA32 by default). */
   bitmapPixels(x: number, y: number, width: number, height: number, pixels: Uint8Array,
     options?: { format?: number; stride?: number; mode?: number }): void;
+  /** Text in any script and font as one picture; `style` is TextStyle bits. Strings go as UTF-8. */
+  textPicture(x: number, y: number, text: Text,
+    options: { font: string; height: number; rotation?: number; style?: number }): void;
   /** Dither.DIFFUSION (the default) or Dither.THRESHOLD for later pictures. */
   setDither(method: number): void;
   status(): number;

@@ -450,6 +450,29 @@ namespace Mozelabel
             Check(Native.KVAD_Box(Handle, x1, y1, x2, y2, thickness), "KVAD_Box");
         }
 
+        static readonly Encoding StrictUtf8 = new UTF8Encoding(false, true);
+
+        /// <summary>Text in any script and typeface, drawn by the library and
+        /// printed as one picture at (x, y) dots, for what the printer has no
+        /// font for: <paramref name="font"/> an installed family ("WenQuanYi
+        /// Micro Hei") or the path of a font file, <paramref name="height"/> the
+        /// line height in dots (4 to 1000). The text goes as UTF-8 whatever
+        /// <see cref="Encoding"/> is; line breaks start new lines. A font that
+        /// is not there throws with code <c>ResultCode.FontNotFound</c>.</summary>
+        public void TextPicture(int x, int y, string text, string font, int height, Rotation rotation = Rotation.R0,
+                                TextStyle style = 0)
+        {
+            int rc = Native.KVAD_TextPicture(Handle, x, y, CText.Encode(font, StrictUtf8, "font"), height, (int)rotation,
+                                             (int)style, CText.Encode(text, StrictUtf8, "text"));
+            if (rc == (int)ResultCode.FontNotFound)
+            {
+                MozeException e = MozeException.For(rc, "KVAD_TextPicture");
+                e.Detail = "no installed font family and no font file '" + font + "'";
+                throw e;
+            }
+            Check(rc, "KVAD_TextPicture");
+        }
+
         /// <summary>How later pictures that are not one-bit become black and
         /// white: Dither.Diffusion (the default, for photographs) or
         /// Dither.Threshold (black below the middle grey, for barcodes).</summary>

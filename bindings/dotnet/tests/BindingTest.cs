@@ -33,6 +33,7 @@ static class BindingTest
             Run("texts that cannot be sent as given are refused", TextsAreRefused);
             Run("pictures from a path and from bytes", Pictures);
             Run("a System.Drawing.Bitmap sends what its picture file sends", DrawingBitmaps);
+            Run("text pictures send what the C function sends, a missing font throws", TextPictures);
             Run("a missing native library says where it looked and how to fix it", MissingLibrary);
             Run("queued bytes are counted and sent", PendingBytes);
             Run("a full label read back by zbarimg", FullLabel);
@@ -338,6 +339,50 @@ static class BindingTest
         Bytes(Latin1("BITMAP 1,2,2,2,0\r\n\xBF\xFF\xFF\xFF"), raw, "pixels");
         Throws<ArgumentException>(() => Sent(p => p.BitmapPixels(0, 0, 9, 3, 40, PixelFormat.Bgra32, bgra)),
                                   "rows past the array");
+    }
+
+    // The C function itself, for the bytes the binding's call must match.
+    [DllImport("libmozelabel.so.1", CallingConvention = CallingConvention.Cdecl, EntryPoint = "KVAD_TextPicture")]
+    static extern int RawTextPicture(PrinterHandle handle, int x, int y, byte[] font, int height, int rotation,
+                                     int style, byte[] text);
+
+    static byte[] Utf8z(string text) { return Encoding.UTF8.GetBytes(text + "\0"); }
+
+    static void TextPictures()
+    {
+        const string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        var cases = new[]
+        {
+            // text, font, height, rotation, style; the rotation and style as the C function takes them
+            Tuple.Create("Label 42", "DejaVu Sans", 32, Rotation.R0, (TextStyle)0, 0, 0),
+            Tuple.Create("标签打印机", "WenQuanYi Micro Hei", 40, Rotation.R90, (TextStyle)0, 1, 0),
+            Tuple.Create("مرحبا بالعالم", dejavu, 36, Rotation.R0, TextStyle.Bold | TextStyle.Underline, 0, 5),
+            Tuple.Create("two\nlines", "DejaVu Sans", 24, Rotation.R270, TextStyle.Italic, 3, 2),
+        };
+        // GBK as the printer's encoding: the text must not go through it.
+        Encoding gbk = Encoding.GetEncoding(936);
+        foreach (var c in cases)
+        {
+            byte[] wrapped = Sent(p => p.TextPicture(10, 20, c.Item1, font: c.Item2, height: c.Item3,
+                                                     rotation: c.Item4, style: c.Item5), gbk);
+            byte[] raw = Sent(p => Equal(0, RawTextPicture(p.Handle, 10, 20, Utf8z(c.Item2), c.Item3, c.Item6, c.Item7,
+                                                           Utf8z(c.Item1)), "C function"));
+            Bytes(raw, wrapped, c.Item1);
+            True(Encoding.ASCII.GetString(wrapped).StartsWith("BITMAP 10,20,"), c.Item1 + ": no BITMAP");
+        }
+        foreach (string font in new[] { "No Such Family Anywhere", "/nonexistent/folder/font.ttf" })
+        {
+            MozeException e = null;
+            byte[] sent = Sent(p => e = Throws<MozeException>(() => p.TextPicture(0, 0, "x", font, 30), font));
+            Equal((int)ResultCode.FontNotFound, e.Code, font + " code");
+            Equal(-105, e.Code, font + " code");
+            Equal("KVAD_TextPicture", e.Function, font + " function");
+            True(e.Detail.Contains("'" + font + "'"), font + " detail: " + e.Detail);
+            Equal(0, sent.Length, font + ": bytes sent");
+        }
+        Throws<ArgumentException>(() => Sent(p => p.TextPicture(0, 0, "a\0b", "DejaVu Sans", 30)), "a NUL");
+        Throws<EncoderFallbackException>(() => Sent(p => p.TextPicture(0, 0, "\ud800", "DejaVu Sans", 30)),
+                                         "a lone surrogate");
     }
 
     static void DrawingBitmaps()

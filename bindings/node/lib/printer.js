@@ -1,7 +1,7 @@
 'use strict';
 // The printer handle: one method per label command.
 const native = require('./native');
-const {BarcodeType, PixelFormat, QrLevel, QrMask, Rotation, SN_SIZE} = require('./constants');
+const {BarcodeType, PixelFormat, QrLevel, QrMask, ResultCode, Rotation, SN_SIZE} = require('./constants');
 
 const PIXEL_BYTES = {[PixelFormat.GRAY8]: 1, [PixelFormat.RGB24]: 3, [PixelFormat.RGBA32]: 4, [PixelFormat.BGRA32]: 4};
 const {check, checkSetting, errorClass} = require('./errors');
@@ -10,6 +10,7 @@ const {timeoutsFrom, timeoutsRecord} = require('./port');
 const {encoder, cText, cPath, untilNul, bytesOf} = require('./text');
 
 const flag = (value) => (value ? 1 : 0);
+const utf8 = (text) => Buffer.from(text, 'utf8');
 
 /**
  * A printer handle for one model of the library's table. A Printer runs one
@@ -310,6 +311,25 @@ class Printer extends NativeHandle {
     const bytes = bytesOf(pixels, 'pixels');
     const rowBytes = stride === undefined ? width * PIXEL_BYTES[format] : stride;
     this._call('KVAD_BitMapPixels', x, y, mode, width, height, rowBytes, format, bytes);
+  }
+
+  /**
+   * Text in any script and typeface, drawn by the library and printed as one
+   * picture at (x, y) dots: `font` an installed family ("WenQuanYi Micro
+   * Hei") or the path of a font file, `height` the line height in dots (4 to
+   * 1000), `style` TextStyle bits (TextStyle.BOLD | TextStyle.UNDERLINE). A
+   * string goes as UTF-8 whatever the printer's encoding; line breaks start
+   * new lines. A font that is not there is a MozeError with code
+   * ResultCode.FONT_NOT_FOUND.
+   */
+  textPicture(x, y, text, {font, height, rotation = Rotation.R0, style = 0} = {}) {
+    if (typeof font !== 'string') throw new TypeError('textPicture() needs a font: a family name or a font file\'s path');
+    if (typeof height !== 'number') throw new TypeError('textPicture() needs a height: the line height in dots');
+    const code = this._code('KVAD_TextPicture', x, y, cText(font, utf8, 'font'), height, rotation, style,
+      cText(text, utf8, 'text'));
+    check(code, 'KVAD_TextPicture',
+      code === ResultCode.FONT_NOT_FOUND ? {detail: `no installed font family and no font file ${JSON.stringify(font)}`}
+        : undefined);
   }
 
   /** How later pictures that are not one-bit become black and white: Dither.DIFFUSION or Dither.THRESHOLD. */

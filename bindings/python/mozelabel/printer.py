@@ -8,7 +8,7 @@ from typing import Any, Optional, Tuple, Union
 
 from . import _native
 from ._arguments import int_parameters_checked
-from ._constants import BarcodeType, PixelFormat, PrinterStatus, QrLevel, QrMask, ResultCode, Rotation
+from ._constants import BarcodeType, PixelFormat, PrinterStatus, QrLevel, QrMask, ResultCode, Rotation, TextStyle
 from ._lifetime import Releasable
 from .errors import MODELS, check, check_setting, error_class, spooler_state
 from .port import Timeouts
@@ -344,6 +344,25 @@ class Printer(Releasable):
     def box(self, x1: int, y1: int, x2: int, y2: int, *, thickness: int = 2) -> None:
         """A rectangle outline between two corners, ``thickness`` dots wide."""
         self._call("KVAD_Box", x1, y1, x2, y2, thickness)
+
+    def text_picture(self, x: int, y: int, text: Text, *, font: "str | os.PathLike[str]", height: int,
+                     rotation: int = Rotation.R0, style: int = TextStyle(0)) -> None:
+        """Text in any script and typeface, drawn by the library and printed
+        as one picture at (x, y) dots, for what the printer has no font for.
+
+        ``font`` is an installed family (``"WenQuanYi Micro Hei"``) or the
+        path of a font file; ``height`` the line height in dots (4 to 1000);
+        ``style`` :class:`~mozelabel.TextStyle` flags (``TextStyle.BOLD |
+        TextStyle.UNDERLINE``). A ``str`` goes to the library as UTF-8,
+        whatever the printer's ``encoding``; ``bytes`` must be UTF-8
+        already. Line breaks start new lines. A font that is not there
+        raises :class:`~mozelabel.MozeError` with ``ResultCode.FONT_NOT_FOUND``.
+        """
+        name = os.fspath(font) if isinstance(font, os.PathLike) else font
+        code = _native.function("KVAD_TextPicture")(self._handle, x, y, _c_text(name, "utf-8", "font"), height,
+                                                    int(rotation), int(style), _c_text(text, "utf-8", "text"))
+        check(code, "KVAD_TextPicture", detail="no installed font family and no font file {!r}".format(name)
+              if code == ResultCode.FONT_NOT_FOUND else None)
 
     def dither(self, method: int) -> None:
         """How later pictures that are not one-bit become black and white:

@@ -6,6 +6,8 @@ import com.sun.jna.ptr.PointerByReference;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
+import java.util.EnumSet;
+import java.util.Set;
 
 /**
  * A printer handle for one model of the library's table, with one method
@@ -280,6 +282,34 @@ public class Printer extends NativeHandle {
     public void bitmapPixels(int x, int y, int width, int height, int stride, Constants.PixelFormat format,
             byte[] pixels) {
         run("KVAD_BitMapPixels", h -> lib.KVAD_BitMapPixels(h, x, y, 0, width, height, stride, format.value, pixels));
+    }
+
+    /** Text as one picture, unrotated and in the font's regular face: see the full form. */
+    public void textPicture(int x, int y, String font, int height, String text) {
+        textPicture(x, y, font, height, Constants.Rotation.R0, EnumSet.noneOf(Constants.TextStyle.class), text);
+    }
+
+    /**
+     * Text in any script and typeface, drawn by the library and printed as one
+     * picture at (x, y) dots, for what the printer has no font for.
+     *
+     * @param font   an installed family ("WenQuanYi Micro Hei") or the path of a font file
+     * @param height the line height in dots, 4 to 1000
+     * @param style  bold, italic, underline, or an empty set
+     * @param text   the text, sent as UTF-8 whatever the printer's charset; line breaks start new lines
+     * @throws MozeException with code FONT_NOT_FOUND when the font is not there
+     */
+    public void textPicture(int x, int y, String font, int height, Constants.Rotation rotation,
+            Set<Constants.TextStyle> style, String text) {
+        byte[] f = Text.encode(font, StandardCharsets.UTF_8, "font");
+        byte[] t = Text.encode(text, StandardCharsets.UTF_8, "text");
+        int bits = style.stream().mapToInt(s -> s.value).reduce(0, (a, b) -> a | b);
+        int code = code(h -> lib.KVAD_TextPicture(h, x, y, f, height, rotation.value, bits, t));
+        if (code == Constants.ResultCode.FONT_NOT_FOUND.value) {
+            throw MozeException.of(code, "KVAD_TextPicture", Mozelabel.errorMessage(code), null,
+                    "no installed font family and no font file '" + font + "'");
+        }
+        MozeException.check(code, "KVAD_TextPicture");
     }
 
     /** How later pictures that are not one-bit become black and white. */

@@ -12,21 +12,10 @@ import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicReference;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.io.TempDir;
 
 /** The binding against the freshly built library and the virtual printer. */
-class BindingTest {
-    @TempDir
-    Path dir;
-
-    @BeforeAll
-    static void load() {
-        Mozelabel.load(VirtualPrinter.library().getPath());
-        Mozelabel.setMessageLanguage(Constants.Language.ENGLISH);
-    }
-
+class BindingTest extends LibraryTest {
     @Test
     void labelIsReadBack() throws Exception {
         try (VirtualPrinter vp = new VirtualPrinter(dir.resolve("labels"));
