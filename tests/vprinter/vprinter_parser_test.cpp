@@ -109,6 +109,30 @@ TEST(VprinterQueries, StatusAndSerialCanBeChanged) {
     EXPECT_EQ(send_bytes(p, "\x1b!?\r\nZZZGETSN\r\n"), std::string("\x81\x02NEW") + '\0');
 }
 
+// A status source is asked at each request; when it gives nothing, the
+// configured byte answers again.
+TEST(VprinterQueries, StatusSourceAnswersEachRequest) {
+    TempDir dir;
+    moze_vp::Options o = moze::test::options_in(dir.root());
+    o.status = 0x10;
+    int next = -1;  // -1: the source gives nothing
+    o.status_source = [&next](int &status) {
+        if (next < 0) return false;
+        status = next;
+        return true;
+    };
+    VirtualPrinter p(o);
+    const std::string request = "\x1b!?";
+    struct Step {
+        int source;
+        char answer;
+    } steps[] = {{-1, '\x10'}, {0x04, '\x04'}, {0x00, '\x00'}, {0x1C4, '\xC4'}, {-1, '\x10'}};
+    for (const Step &step : steps) {
+        next = step.source;
+        EXPECT_EQ(send_bytes(p, request), std::string(1, step.answer)) << step.source;
+    }
+}
+
 // Pixel rows of a BITMAP raster: 0 bits are black.
 TEST(VprinterBitmap, RasterLandsAtItsPositionWhateverTheChunks) {
     // 2 bytes per row, 3 rows at (40, 30); row 0 all black, row 1 a pattern, row 2 white.

@@ -1,8 +1,10 @@
 // mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME] [--status BYTE|NAMES]
-//                 [--print-time MS] [--serial TEXT]
+//                 [--status-file PATH] [--print-time MS] [--serial TEXT]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "cli/interrupt.h"
@@ -67,13 +69,46 @@ bool parse_status(const char *text, int &value) {
     return true;
 }
 
+// The status the file holds now: its text, without surrounding white space,
+// read as --status reads its value. A missing or empty file gives nothing,
+// so --status answers; text that is no status is said once per text.
+class StatusFile {
+public:
+    explicit StatusFile(std::string path) : path_(std::move(path)) {}
+
+    bool read(int &status) {
+        std::string text;
+        if (std::FILE *f = std::fopen(path_.c_str(), "rb")) {
+            char chunk[256];
+            std::size_t n = 0;
+            while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < 4096) text.append(chunk, n);
+            std::fclose(f);
+        }
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) return false;
+        text = text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+        if (parse_status(text.c_str(), status)) return true;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (text != last_refused_) {
+            last_refused_ = text;
+            complain("serve", "--status-file " + path_ + " holds '" + text + "', which is no status; --status answers");
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    std::mutex lock_;
+    std::string last_refused_;
+};
+
 }  // namespace
 
 void help_serve() {
     std::printf(
         "usage: mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME]\n"
-        "                       [--status BYTE|NAMES] [--print-time MS] [--serial TEXT]\n"
-        "                       [--max-images N]\n\n"
+        "                       [--status BYTE|NAMES] [--status-file PATH] [--print-time MS]\n"
+        "                       [--serial TEXT] [--max-images N]\n\n"
         "Runs the virtual printer: a TCP printer that understands the label\n"
         "language, answers the status request and ZZZGETSN, and writes every\n"
         "printed label as a PNG into DIR, with a line per label in DIR/vprinter.log.\n"
@@ -87,6 +122,10 @@ void help_serve() {
         "                      names of its bits joined by commas: head-open,\n"
         "                      paper-jam, out-of-paper, out-of-ribbon, paused,\n"
         "                      printing, cover-open, other-error\n"
+        "  --status-file PATH  read at each status request: a byte or names as\n"
+        "                      --status takes them; while the file is missing or\n"
+        "                      empty, --status answers (replace it whole, with a\n"
+        "                      rename, so that no request reads half of it)\n"
         "  --print-time MS     each printed label sets the printing bit this long\n"
         "                      (default 0)\n"
         "  --serial TEXT       the serial number answered, at most %zu characters\n"
@@ -103,6 +142,7 @@ int run_serve(int argc, char **argv) {
                      {"--dpi", "a resolution from 100 to 600"},
                      {"--model", "a model name such as ML-2100"},
                      {"--status", "a status byte from 0 to 255 or status names"},
+                     {"--status-file", "a file holding a status byte or status names"},
                      {"--print-time", "a time in milliseconds from 0 to 600000"},
                      {"--serial", "a serial number"},
                      {"--max-images", "a number of images from 1 to 1000000"}},
@@ -121,6 +161,11 @@ int run_serve(int argc, char **argv) {
                                       "joined by commas (out-of-paper,printing), not '") +
                               v + "'");
         return 2;
+    }
+    std::unique_ptr<StatusFile> status_file;
+    if (const char *v = args.get("--status-file")) {
+        status_file = std::make_unique<StatusFile>(v);
+        options.status_source = [file = status_file.get()](int &status) { return file->read(status); };
     }
     if (const char *v = args.get("--print-time")) {
         long n = 0;

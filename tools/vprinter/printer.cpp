@@ -93,6 +93,14 @@ std::vector<uint32_t> PrinterState::decode(const std::string &bytes) {
     return decode_text(bytes, media.codepage);
 }
 
+std::string PrinterState::media_text() const {
+    char text[160];
+    std::snprintf(text, sizeof text, "%gx%g mm, %s %g mm, speed %g, density %d, tear %s, offset %g mm",
+                  media.width_mm, media.height_mm, media.sensor.c_str(), media.gap_mm, media.speed, media.density,
+                  media.tear ? "on" : "off", media.offset_mm);
+    return text;
+}
+
 std::string PrinterState::hints() const {
     std::string out;
     if (!missing.empty()) out += "; " + missing_text();
@@ -238,7 +246,9 @@ void PrinterState::feed_byte(unsigned char c, std::string &reply) {
 }
 
 unsigned char PrinterState::status_byte() const {
-    int status = options.status & 0xFF;
+    int status = options.status;
+    if (int now = 0; options.status_source && options.status_source(now)) status = now;
+    status &= 0xFF;
     if (std::chrono::steady_clock::now() < printing_until) status |= MOZE_STATUS_PRINTING;
     return static_cast<unsigned char>(status);
 }
@@ -282,6 +292,7 @@ bool PrinterState::print(int64_t sets, int64_t copies, std::string &why) {
         if (!skipped.empty()) line += "; ignored: " + skipped;
         line += hints();
         log(line);
+        log("media of label " + std::to_string(media.labels) + ": " + media_text());
     }
     if (options.print_ms > 0 && media.labels > before) {
         const auto now = std::chrono::steady_clock::now();

@@ -79,6 +79,9 @@ struct PrinterState {
     // What may have gone wrong on the label, for its log line: ""
     // or "; " and hints.
     std::string hints() const;
+    // The media settings a label was printed with, for the log line after
+    // its own ("50x30 mm, GAP 3 mm, speed 4, density 8, tear on, offset 0 mm").
+    std::string media_text() const;
     // The label's notes start afresh (CLS, SIZE).
     void clear_label_notes();
     // Sizes the canvas to the media at the printer's resolution.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct Options {
     std::string fallback_font = kFallbackFont;  // for characters the DejaVu fonts lack
     int64_t max_images_per_print = 100;         // PRINT m,n writes at most this many files
     bool log_to_stderr = false;                 // echo every log line
+    // Asked at each status request while the printer runs; when it gives a
+    // byte, that byte answers instead of `status`.
+    std::function<bool(int &status)> status_source;
 };
 
 constexpr int kMinDpi = 100, kMaxDpi = 600;
