@@ -21,10 +21,11 @@ free_port() {
 
 # start_vp NAME [STATUS] [PORT]: a virtual printer writing into $work/NAME,
 # on PORT or, the first time, on a port it picks itself; port_NAME holds it.
+# set_status NAME STATUS changes its status while it runs.
 start_vp() {
   local name=$1 status=${2:-0} port=${3:-0} line
-  rm -rf "${work:?}/$name"
-  "$cli" serve --listen "127.0.0.1:$port" --out "$work/$name" --status "$status" \
+  rm -rf "${work:?}/$name" "$work/$name.status"
+  "$cli" serve --listen "127.0.0.1:$port" --out "$work/$name" --status "$status" --status-file "$work/$name.status" \
     >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
   eval "vp_$name=$!"
@@ -39,6 +40,9 @@ start_vp() {
   done
   fail "virtual printer $name did not start: $(cat "$work/$name.err")"
   return 1
+}
+set_status() {
+  echo "$2" >"$work/$1.status.new" && mv "$work/$1.status.new" "$work/$1.status"
 }
 stop_vp() {
   local pid
@@ -67,6 +71,15 @@ cp "$work/fixture/label-000001.png" "$work/label.png"
 convert "$work/label.png" -quality 95 "$work/label.jpg"
 python3 "$here/make_pdf.py" "$work/label.jpg" 203 "$work/label.pdf"
 reads_both "$work/label.png" && reads_both "$work/label.jpg" || { echo "FAIL: the fixture itself does not read" >&2; exit 1; }
+# The same page as the PWG raster a driverless client sends, and a page
+# twice as wide as the label (100 x 30 mm).
+to_pwg() { gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pwgraster -r203 -dcupsColorSpace=18 -dcupsBitsPerColor=8 \
+  -sOutputFile="$2" "$1" >/dev/null 2>&1; }
+to_pwg "$work/label.pdf" "$work/label.pwg"
+convert "$work/label.png" -background white -gravity west -extent 800x240 -quality 95 "$work/wide.jpg"
+python3 "$here/make_pdf.py" "$work/wide.jpg" 203 "$work/wide.pdf"
+to_pwg "$work/wide.pdf" "$work/wide.pwg"
+[ -s "$work/label.pwg" ] && [ -s "$work/wide.pwg" ] || { echo "FAIL: no PWG raster fixtures" >&2; exit 1; }
 
 # start_app ARGS...: the printer application on a free loopback port, with
 # DNS-SD off; waits until printer $first_printer answers. A port taken
@@ -95,8 +108,18 @@ uri() { echo "ipp://127.0.0.1:$app_port/ipp/print/$1"; }
 print_file() {
   ipptool -tv -f "$2" "$(uri "$1")" print-job.test 2>&1 | sed -n 's/^ *job-id (integer) = //p' | head -1
 }
+# label_lines NAME COUNT: the last COUNT labels of NAME, each as its log
+# line and its media line joined ("label 3: ... dots; ...; media 50x30 mm, ...").
+label_lines() {
+  awk '/^label [0-9]+: / { line = $0 } /^media of label / { sub(/^media of label [0-9]+: /, ""); print line "; media " $0 }' \
+    "$work/$1/vprinter.log" 2>/dev/null | tail -n "$2"
+}
 job_state() {
   ipptool -tv -d "job_id=$2" "$(uri "$1")" "$here/job-state.test" 2>&1 | sed -n 's/^ *job-state (enum) = //p' | head -1
+}
+job_message() {
+  ipptool -tv -d "job_id=$2" "$(uri "$1")" "$here/job-state.test" 2>&1 |
+    sed -n 's/^ *job-state-message ([^)]*) = //p' | head -1
 }
 # wait_job PRINTER ID STATE: true once the job is in STATE (10 s at most).
 wait_job() {
@@ -106,5 +129,11 @@ wait_job() {
 reasons_of() {
   ipptool -tv "$(uri "$1")" get-printer-attributes.test 2>&1 |
     sed -n 's/^ *printer-state-reasons ([^)]*) = //p' | head -1
+}
+# wait_reasons PRINTER REASONS: true once the printer shows REASONS (the
+# state is asked for at most once a second; 6 s at most).
+wait_reasons() {
+  for _ in $(seq 60); do [ "$(reasons_of "$1")" = "$2" ] && return 0; sleep 0.1; done
+  return 1
 }
 

@@ -3,11 +3,12 @@
 # this run and in a private folder; DNS-SD is off and the system bus is out
 # of reach, so nothing is advertised.
 #   printer_app_test.sh MOZELABEL MOZELABEL_PRINTER [PART...]
-# Parts: everywhere, pictures, status, retry, cups (default: all of them).
+# Parts: everywhere, identify, pictures, options, status, retry, web, cups
+# (default: all of them).
 set -u
 cli=$1 app=$2
 shift 2
-parts=${*:-everywhere pictures status retry cups}
+parts=${*:-everywhere identify pictures options status retry web cups}
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -17,21 +18,30 @@ pass() { echo "ok: $*"; }
 # The printers: one per part, each in front of a virtual printer of its own.
 # The conformance test leaves a job waiting for its last document, which
 # holds its printer's queue for a while: it gets a printer of its own.
-status_bytes=(0x00 0x01 0x02 0x04 0x08 0x40 0x80 0x05 0x20 0x10)
-status_reasons=("none" "cover-open" "media-jam" "media-empty" "marker-supply-empty" "cover-open" "other"
-  "cover-open,media-empty" "none" "other")
-for name in main conform queue away held; do start_vp "$name" || exit 1; done
-for i in "${!status_bytes[@]}"; do start_vp "status$i" "${status_bytes[i]}" || exit 1; done
+# The status part changes one virtual printer's status while both run, in
+# this order: each reason must come and the one before it go.
+status_values=(0x01 0x00 paper-jam out-of-paper 0x08 0x40 0x80 head-open,out-of-paper printing paused
+  out-of-ribbon,other-error 0)
+status_reasons=("cover-open" "none" "media-jam" "media-empty" "marker-supply-empty" "cover-open" "other"
+  "cover-open,media-empty" "none" "other" "other,marker-supply-empty" "none")
+# The conformance test runs against a printer of each kind: 203 dpi narrow
+# and wide, 406 dpi.
+conform_drivers=(ml-240 ml-310 ml-2100)
+conform_name() { echo "conform_${1//-/_}"; }
+for name in main queue away held status ident opts web; do start_vp "$name" || exit 1; done
+for driver in "${conform_drivers[@]}"; do start_vp "$(conform_name "$driver")" || exit 1; done
 # The printers that are away or out of paper at first.
 stop_vp away
 stop_vp held
 printers=()
-for name in main conform queue away held; do
+for name in main queue away held ident opts; do
   eval "printers+=(--printer \"$name,ml-240,NET,127.0.0.1,\$port_$name\")"
 done
-for i in "${!status_bytes[@]}"; do
-  eval "printers+=(--printer \"status$i,ml-310,NET,127.0.0.1,\$port_status$i\")"
+for driver in "${conform_drivers[@]}"; do
+  name=$(conform_name "$driver")
+  eval "printers+=(--printer \"$name,$driver,NET,127.0.0.1,\$port_$name\")"
 done
+printers+=(--printer "status,ml-310,NET,127.0.0.1,$port_status")
 first_printer=main
 start_app "${printers[@]}" || exit 1
 
@@ -42,16 +52,106 @@ for part in $parts; do
     # printer cannot avoid are named; any other fails this test.
     known="RFC 8011 section 4.2.5: Get-Printer-Attributes Operation (default)
 PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"
-    ipptool -tI -f "$work/label.jpg" "$(uri conform)" ipp-everywhere.test >"$work/everywhere.out" 2>&1
-    got=$(sed -n 's/^ *\(.*[^ ]\) *\[FAIL\]$/\1/p' "$work/everywhere.out")
-    passed=$(grep -c '\[PASS\]' "$work/everywhere.out")
-    if [ "$got" = "$known" ] && [ "$passed" -gt 20 ]; then
-      pass "ipp-everywhere.test: $passed passed, only the known failure"
+    runs=()
+    for driver in "${conform_drivers[@]}"; do
+      ipptool -tI -f "$work/label.jpg" "$(uri "$(conform_name "$driver")")" ipp-everywhere.test \
+        >"$work/everywhere-$driver.out" 2>&1 &
+      runs+=($!)
+    done
+    wait "${runs[@]}"
+    for driver in "${conform_drivers[@]}"; do
+      out=$work/everywhere-$driver.out
+      got=$(sed -n 's/^ *\(.*[^ ]\) *\[FAIL\]$/\1/p' "$out")
+      passed=$(grep -c '\[PASS\]' "$out")
+      if [ "$got" = "$known" ] && [ "$passed" -gt 20 ]; then
+        pass "ipp-everywhere.test on $driver: $passed passed, only the known failures"
+      else
+        fail "ipp-everywhere.test on $driver: failures differ from the known ones:"
+        grep -B1 -A12 '\[FAIL\]' "$out" >&2
+      fi
+      grep -A14 '\[FAIL\]' "$out" | grep -E 'EXPECTED|GOT'
+    done
+    ;;
+  identify)
+    # A label printer shows itself by feeding to the next label.
+    if ipptool -t "$(uri ident)" identify-printer.test >"$work/identify.out" 2>&1 &&
+      for _ in $(seq 50); do grep -q "since the last label: HOME" "$work/ident/vprinter.log" && break; sleep 0.1; done &&
+      grep -q "since the last label: HOME" "$work/ident/vprinter.log" && [ "$(labels_in ident)" = 0 ]; then
+      pass "Identify-Printer feeds to the next label and prints nothing"
     else
-      fail "ipp-everywhere.test failures differ from the known one:"
-      grep -B1 -A12 '\[FAIL\]' "$work/everywhere.out" >&2
+      fail "Identify-Printer: $(cat "$work/identify.out"); printer log: $(cat "$work/ident/vprinter.log")"
     fi
-    grep -A14 '\[FAIL\]' "$work/everywhere.out" | grep -E 'EXPECTED|GOT'
+    ;;
+  options)
+    # Each job option as the label's commands show it: the case's ipptool
+    # variables, the labels it gives, and what each label's log line holds.
+    # Defaults: a PNG, 1 copy, the printer's darkness and speed, gap labels
+    # of 50 x 30 mm with a 3 mm gap.
+    option_cases=(
+      "|1|media 50x30 mm, GAP 3 mm, speed 4, density 8, tear on, offset 0 mm"
+      "copies=3|3|media 50x30 mm, GAP 3 mm, speed 4, density 8"
+      "darkness=100 speed=5080|1|speed 2, density 15"
+      "darkness=-100 speed=17780|1|speed 7, density 0"
+      "darkness=-30|1|density 3"
+      "tracking=mark gap=4|1|BLINE 4 mm"
+      "tracking=continuous gap=4|1|GAP 0 mm"
+      "gap=6|1|GAP 6 mm"
+      "width=4000 length=3000|1|320x240 dots; .*media 40x30 mm"
+      "format=image/pwg-raster file=label.pwg|1|400x240 dots; .*media 50x30 mm"
+      "format=image/pwg-raster file=label.pwg copies=2|2|PRINT.*media 50x30 mm"
+      "format=image/pwg-raster file=wide.pwg scaling=fit|1|400x240 dots; .*media 50x30 mm"
+    )
+    for c in "${option_cases[@]}"; do
+      IFS='|' read -r vars count want <<<"$c"
+      declare -A v=([format]=image/png [file]=label.png [copies]=1 [darkness]=0 [speed]=0 [scaling]=auto
+        [tracking]=gap [gap]=3 [width]=5000 [length]=3000)
+      for kv in $vars; do v[${kv%%=*}]=${kv#*=}; done
+      defs=()
+      for k in format copies darkness speed scaling tracking gap width length; do defs+=(-d "$k=${v[$k]}"); done
+      before=$(labels_in opts)
+      id=$(ipptool -tv -f "$work/${v[file]}" "${defs[@]}" "$(uri opts)" "$here/print-options.test" 2>&1 |
+        sed -n 's/^ *job-id (integer) = //p' | head -1)
+      if [ -z "$id" ] || ! wait_job opts "$id" completed || ! wait_labels opts $((before + count)); then
+        fail "options '${vars:-none}': job ${id:-?} is $(job_state opts "${id:-0}") with $(($(labels_in opts) - before)) labels"
+        continue
+      fi
+      sleep 0.3
+      got=$(($(labels_in opts) - before))
+      lines=$(label_lines opts "$count")
+      if [ "$got" = "$count" ] && [ "$(grep -c -- "$want" <<<"$lines")" = "$count" ]; then
+        pass "options '${vars:-none}': $count label(s) with '$want'"
+      else
+        fail "options '${vars:-none}': $got labels, not $count with '$want': $lines"
+      fi
+    done
+    # A page wider than the label is refused, not cropped, unless the job
+    # asks for it to be scaled.
+    before=$(labels_in opts)
+    id=$(ipptool -tv -f "$work/wide.pwg" -d format=image/pwg-raster -d copies=1 -d darkness=0 -d speed=0 \
+      -d scaling=none -d tracking=gap -d gap=3 -d width=5000 -d length=3000 "$(uri opts)" "$here/print-options.test" 2>&1 |
+      sed -n 's/^ *job-id (integer) = //p' | head -1)
+    wait_job opts "${id:-0}" aborted
+    sleep 0.5
+    msg=$(job_message opts "${id:-0}")
+    if [ "$(job_state opts "${id:-0}")" = aborted ] && [ "$(labels_in opts)" = "$before" ] && [[ $msg == *800* ]]; then
+      pass "a page wider than the label is refused: $msg"
+    else
+      fail "a wide page without scaling: job $(job_state opts "${id:-0}"), $(($(labels_in opts) - before)) labels, '$msg'"
+    fi
+    # Tear-off or applicator is a printer setting. (PAPPL 1.3 refuses every
+    # Set-Printer-Attributes of label-tear-offset-configured, so the offset
+    # stays at its configured value here.)
+    ipptool -tv -d mode=applicator "$(uri opts)" "$here/label-mode.test" >"$work/label-mode.out" 2>&1 ||
+      fail "the label mode could not be set: $(cat "$work/label-mode.out")"
+    before=$(labels_in opts)
+    id=$(print_file opts "$work/label.png")
+    if wait_job opts "${id:-0}" completed && wait_labels opts $((before + 1)) &&
+      label_lines opts 1 | grep -q "tear off, offset 0 mm"; then
+      pass "applicator mode reaches the label as SET TEAR OFF"
+    else
+      fail "label mode: $(label_lines opts 1)"
+    fi
+    ipptool -t -d mode=tear-off "$(uri opts)" "$here/label-mode.test" >/dev/null 2>&1
     ;;
   pictures)
     before=$(labels_in main)
@@ -68,16 +168,17 @@ PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"
     done
     ;;
   status)
-    for i in "${!status_bytes[@]}"; do
-      got=$(reasons_of "status$i")
-      [ "$got" = "${status_reasons[i]}" ] && pass "status ${status_bytes[i]} is $got" ||
-        fail "status ${status_bytes[i]}: printer-state-reasons '$got', not '${status_reasons[i]}'"
+    for i in "${!status_values[@]}"; do
+      set_status status "${status_values[i]}"
+      if wait_reasons status "${status_reasons[i]}"; then
+        pass "status ${status_values[i]} is ${status_reasons[i]}"
+      else
+        fail "status ${status_values[i]}: printer-state-reasons '$(reasons_of status)', not '${status_reasons[i]}'"
+      fi
     done
-    stop_vp status3
-    sleep 2.1  # the state is asked for at most once a second
-    got=$(reasons_of status3)
-    [ "$got" = "offline" ] && pass "a printer that refuses connections is offline" ||
-      fail "a stopped printer's reasons are '$got', not 'offline'"
+    stop_vp status
+    wait_reasons status offline && pass "a printer that refuses connections is offline" ||
+      fail "a stopped printer's reasons are '$(reasons_of status)', not 'offline'"
     ;;
   retry)
     # Away: nothing listens yet. The job waits, then prints once.
@@ -107,6 +208,46 @@ PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"
     sleep 0.5
     n=$(labels_in held)
     [ "$n" = 1 ] && pass "the job held for paper printed once" || fail "the job held for paper gave $n labels"
+    ;;
+  web)
+    # A network printer added on the web interface's Add Printer page, as a
+    # browser does it: the form's session token, "Network Printer" and its
+    # address, and a driver.
+    page=http://127.0.0.1:$app_port/addprinter
+    jar=$work/cookies
+    form=$(curl -s -c "$jar" -b "$jar" "$page")
+    token=$(sed -n 's/.*name="session" value="\([^"]*\)".*/\1/p' <<<"$form" | head -1)
+    grep -q '<option value="socket">' <<<"$form" && grep -q '<option value="ml-240">' <<<"$form" &&
+      pass "Add Printer offers network printers and the label drivers" ||
+      fail "the Add Printer page lacks the network printer or the drivers"
+    add() {  # NAME HOSTNAME [TOKEN]
+      curl -s -o /dev/null -w '%{http_code} %{redirect_url}' -c "$jar" -b "$jar" -d "session=${3-$token}" \
+        -d "printer_name=$1" -d device_uri=socket --data-urlencode "hostname=$2" -d driver_name=ml-240 "$page"
+    }
+    # A form without its token is refused, and so is a bad port.
+    add forged "127.0.0.1:$port_web" "" >/dev/null
+    add badport "127.0.0.1:70000" >/dev/null
+    for name in forged badport; do
+      ipptool -q "$(uri "$name")" get-printer-attributes.test 2>/dev/null &&
+        fail "the web form made printer '$name'" || pass "the web form refused printer '$name'"
+    done
+    got=$(add webnet "127.0.0.1:$port_web")
+    if [[ $got == "302 "*/webnet ]] && ipptool -q "$(uri webnet)" get-printer-attributes.test; then
+      pass "the web form added printer webnet ($got)"
+      id=$(print_file webnet "$work/label.png")
+      if wait_job webnet "${id:-0}" completed && wait_labels web 1 && reads_both "$work/web/label-000001.png"; then
+        pass "the printer added on the web prints a label that reads"
+      else
+        fail "the web printer's job is $(job_state webnet "${id:-0}") with $(labels_in web) labels"
+      fi
+      # The application speaks to the printer only through the SDK: no
+      # connection of the framework's own sits open and silent beside it.
+      idle=$(grep -c 'closed after 0 bytes' "$work/web/vprinter.log")
+      [ "$idle" = 0 ] && pass "no idle connection to the network printer" ||
+        fail "$idle idle connections to the web printer: $(cat "$work/web/vprinter.log")"
+    else
+      fail "the web form did not add the printer: '$got'; $(tail -3 "$work/app.err")"
+    fi
     ;;
   cups)
     # A driverless queue of a private cupsd prints a PDF through its filters.

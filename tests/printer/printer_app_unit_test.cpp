@@ -185,8 +185,31 @@ TEST(DeviceUri, SettingsRoundTrip) {
     }
     EXPECT_EQ(device_uri_for("NET,10.0.0.5,6101"), "mozelabel:NET,10.0.0.5,6101");
     std::string s;
-    EXPECT_FALSE(setting_of("socket://10.0.0.5", s));
     EXPECT_FALSE(setting_of("mozelabel:", s));
+}
+
+// What the web interface's "Network Printer" makes of HOST[:PORT]; ""
+// where no printer may be made of it.
+TEST(DeviceUri, SocketUrisAreNetSettings) {
+    struct Case {
+        const char *uri, *setting;
+    } cases[] = {
+        {"socket://10.0.0.5:6101/", "NET,10.0.0.5,6101"},
+        {"socket://10.0.0.5:6101", "NET,10.0.0.5,6101"},
+        {"socket://10.0.0.5/", "NET,10.0.0.5,9100"},
+        {"socket://labels.example.org:9100/", "NET,labels.example.org,9100"},
+        {"socket://10.0.0.5:9100/extra", ""},
+        {"socket://user@10.0.0.5:9100/", ""},
+        {"socket:///", ""},
+        {"socket:", ""},
+        {"ipp://10.0.0.5/ipp/print", ""},
+        {"dnssd://Label%20Printer._pdl-datastream._tcp.local./", ""},
+    };
+    for (const Case &c : cases) {
+        std::string got;
+        const bool ok = setting_of(c.uri, got);
+        EXPECT_EQ(ok ? got : std::string(), c.setting) << c.uri;
+    }
 }
 
 // The BITMAP a page becomes, captured through a FILE port: each conversion

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace moze_pa {
 
@@ -42,7 +43,26 @@ std::string device_uri_for(const std::string &setting) {
     return uri;
 }
 
+namespace {
+
+bool socket_setting_of(const std::string &uri, std::string &setting) {
+    char scheme[32], user[256], host[256], resource[256];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host,
+                        &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+        return false;
+    if (std::strcmp(scheme, kSocketScheme) != 0 || !host[0] || user[0]) return false;
+    // Nothing after the host: a path or query would be dropped unseen.
+    if (resource[0] && std::strcmp(resource, "/") != 0) return false;
+    setting = std::string("NET,") + host + "," + std::to_string(port > 0 ? port : kDefaultSocketPort);
+    return true;
+}
+
+}  // namespace
+
 bool setting_of(const std::string &uri, std::string &setting) {
+    if (uri.compare(0, std::strlen(kSocketScheme) + 1, std::string(kSocketScheme) + ":") == 0)
+        return socket_setting_of(uri, setting);
     const std::string prefix = std::string(kDeviceScheme) + ":";
     if (uri.compare(0, prefix.size(), prefix) != 0) return false;
     setting.clear();
@@ -60,6 +80,8 @@ bool setting_of(const std::string &uri, std::string &setting) {
 void register_device_scheme() {
     papplDeviceAddScheme(kDeviceScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, list_devices, open_device, close_device, no_read,
                          no_write, no_status, nullptr);
+    papplDeviceAddScheme(kSocketScheme, PAPPL_DEVTYPE_SOCKET, nullptr, open_device, close_device, no_read, no_write,
+                         no_status, nullptr);
 }
 
 }  // namespace moze_pa

@@ -95,6 +95,9 @@ bool label_driver_callback(pappl_system_t *system, const char *driver_name, cons
     data->rendpage_cb = end_label_page;
     data->rendjob_cb = end_label_job;
     data->status_cb = update_printer_status;
+    data->identify_cb = identify_printer;
+    data->identify_supported = PAPPL_IDENTIFY_ACTIONS_SOUND;
+    data->identify_default = PAPPL_IDENTIFY_ACTIONS_SOUND;
     data->format = kDriverFormat;
     std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", model->full_name.c_str());
     data->ppm = 30;

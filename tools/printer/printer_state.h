@@ -44,6 +44,7 @@ bool write_label_line(pappl_job_t *job, pappl_pr_options_t *options, pappl_devic
 bool end_label_page(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned page);
 bool end_label_job(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device);
 bool update_printer_status(pappl_printer_t *printer);
+void identify_printer(pappl_printer_t *printer, pappl_identify_actions_t actions, const char *message);
 bool print_picture_file(pappl_job_t *job, pappl_device_t *device, void *data);
 void register_picture_filters(pappl_system_t *system);
 
