@@ -95,8 +95,8 @@ std::vector<uint32_t> PrinterState::decode(const std::string &bytes) {
 
 std::string PrinterState::media_text() const {
     char text[160];
-    std::snprintf(text, sizeof text, "%gx%g mm, %s %g mm, speed %g, density %d, tear %s, offset %g mm",
-                  media.width_mm, media.height_mm, media.sensor.c_str(), media.gap_mm, media.speed, media.density,
+    std::snprintf(text, sizeof text, "%gx%g mm, %s %g mm, speed %g, density %d, tear %s, offset %g mm", media.width_mm,
+                  media.height_mm, media.sensor.c_str(), media.gap_mm, media.speed, media.density,
                   media.tear ? "on" : "off", media.offset_mm);
     return text;
 }
