@@ -16,16 +16,7 @@ void identify_printer(pappl_printer_t *printer, pappl_identify_actions_t, const 
         papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify: the printer is printing a job.");
         return;
     }
-    Printer *handle = nullptr;
-    int rc = PrinterCreator(&handle, state->model->model.c_str());
-    if (rc == 0) {
-        rc = open_setting(handle, state->setting);
-        if (rc == 0) {
-            rc = KVAD_Home(handle);
-            PortClose(handle);
-        }
-        PrinterDestroy(handle);
-    }
+    const int rc = with_own_port(state->model->model, state->setting, KVAD_Home);
     if (rc == 0) {
         papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify: fed to the next label.");
     } else {

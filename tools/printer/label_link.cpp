@@ -120,17 +120,21 @@ int LabelLink::run(const std::function<int(Printer *)> &command, const LinkEvent
     }
 }
 
-int query_status(const std::string &model, const std::string &setting, int &status) {
+int with_own_port(const std::string &model, const std::string &setting, const std::function<int(Printer *)> &call) {
     Printer *handle = nullptr;
     int rc = PrinterCreator(&handle, model.c_str());
     if (rc != 0) return rc;
     rc = open_setting(handle, setting);
     if (rc == 0) {
-        rc = KVAD_GetPrinterStatus(handle, &status);
+        rc = call(handle);
         PortClose(handle);
     }
     PrinterDestroy(handle);
     return rc;
+}
+
+int query_status(const std::string &model, const std::string &setting, int &status) {
+    return with_own_port(model, setting, [&status](Printer *handle) { return KVAD_GetPrinterStatus(handle, &status); });
 }
 
 }  // namespace moze_pa

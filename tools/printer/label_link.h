@@ -48,6 +48,10 @@ private:
     bool open_ = false;
 };
 
+// Runs one call on a handle and port of its own, opened for it and closed
+// after: the call's code, or the code of the create or the open.
+int with_own_port(const std::string &model, const std::string &setting, const std::function<int(Printer *)> &call);
+
 // One status query on a port of its own: 0 and the byte, or the code of
 // the open or the query.
 int query_status(const std::string &model, const std::string &setting, int &status);
