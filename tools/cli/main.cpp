@@ -21,6 +21,7 @@ const Verb kVerbs[] = {
     {"send", "send a file of raw label language to a printer", run_send, help_send},
     {"status", "ask a printer for its status byte", run_status, help_status},
     {"sn", "ask a printer for its serial number", run_sn, help_sn},
+    {"text", "print text in any font and script, drawn here as a picture", run_text, help_text},
 #ifdef MOZE_HAVE_VPRINTER
     {"render", "draw files of label language as PNG files, no printer needed", run_render, help_render},
     {"serve", "run the virtual printer (labels to PNG files)", run_serve, help_serve},

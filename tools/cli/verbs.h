@@ -30,6 +30,8 @@ int run_status(int argc, char **argv);
 void help_status();
 int run_sn(int argc, char **argv);
 void help_sn();
+int run_text(int argc, char **argv);
+void help_text();
 #ifdef MOZE_HAVE_VPRINTER
 int run_render(int argc, char **argv);
 void help_render();

@@ -155,7 +155,9 @@ int open_face(FT_Library library, const char *font, int style, Face *face, FontC
         const int rc = find_family(font, style, choice);
         if (rc != 0) return rc;
     }
-    if (FT_New_Face(library, choice->file.c_str(), choice->index, &face->handle) != 0) return MOZE_ERR_FONT_NOT_FOUND;
+    const FT_Error opened = FT_New_Face(library, choice->file.c_str(), choice->index, &face->handle);
+    if (opened == FT_Err_Out_Of_Memory) return kPictureNoMemory;
+    if (opened != 0) return MOZE_ERR_FONT_NOT_FOUND;
     // Only outlines scale to any height.
     if (!FT_IS_SCALABLE(face->handle)) return MOZE_ERR_FONT_NOT_FOUND;
     if (file) {
