@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "io/fast_thread_local.h"
 #include "io/port_handles.h"
 
 namespace moze {
@@ -10,7 +11,7 @@ namespace {
 
 // The printer this thread's innermost call let in, so that the call's own
 // checks need no second look-up.
-thread_local const Printer *t_in_call = nullptr;
+MOZE_FAST_THREAD_LOCAL const Printer *t_in_call = nullptr;
 
 }  // namespace
 

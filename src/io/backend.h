@@ -26,7 +26,9 @@ struct moze_io_backend {
     int (*flush)(void *state);
     int (*set_timeout)(void *state, moze_io_timeout timeouts);
     int (*get_timeout)(void *state, moze_io_timeout *timeouts);
-    int (*write)(void *state, const unsigned char *buffer, int offset, int count, int *written);
+    // Throws nothing, so that moze_io_write may hand the call on as its last
+    // (io/port.cpp).
+    int (*write)(void *state, const unsigned char *buffer, int offset, int count, int *written) noexcept;
     int (*read)(void *state, unsigned char *buffer, int offset, int count, int *read);
     int (*readexist)(void *state, unsigned char *buffer, int offset, int length, int *read);
     int (*control)(void *state, int id, int value, const unsigned char *in, int in_length, unsigned char *out,

@@ -48,7 +48,13 @@ private:
 // milliseconds. Negative parts count as 0, and the sum is capped at
 // kLongestBudget, so no product overflows and no budget reads as negative.
 constexpr std::uint32_t kLongestBudget = 0x7FFFFFFFu;
-std::uint32_t transfer_budget(int count, int per_unit, int constant);
+inline std::uint32_t transfer_budget(int count, int per_unit, int constant) {
+    const std::uint64_t n = count > 0 ? static_cast<std::uint64_t>(count) : 0;
+    const std::uint64_t m = per_unit > 0 ? static_cast<std::uint64_t>(per_unit) : 0;
+    const std::uint64_t c = constant > 0 ? static_cast<std::uint64_t>(constant) : 0;
+    const std::uint64_t sum = n * m + c;  // at most (2^31)^2 + 2^31: fits
+    return sum > kLongestBudget ? kLongestBudget : static_cast<std::uint32_t>(sum);
+}
 
 // The network's budget of count units, where every part keeps its sign:
 // count x per_unit + constant milliseconds, clamped to the int range. The

@@ -21,7 +21,7 @@ int slot_kill(void *state) { return DevKill(dev(state)); }
 int slot_flush(void *state) { return DevFlush(dev(state)); }
 int slot_set_timeout(void *state, moze_io_timeout timeouts) { return DevSetTimeout(dev(state), timeouts); }
 int slot_get_timeout(void *state, moze_io_timeout *timeouts) { return DevGetTimeout(dev(state), timeouts); }
-int slot_write(void *state, const unsigned char *buffer, int offset, int count, int *written) {
+int slot_write(void *state, const unsigned char *buffer, int offset, int count, int *written) noexcept {
     return DevWrite(dev(state), buffer, offset, count, written);
 }
 int slot_read(void *state, unsigned char *buffer, int offset, int count, int *read) {

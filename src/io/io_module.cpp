@@ -89,6 +89,8 @@ void traced_write(Write write) {
 
 }  // namespace
 
+bool tracing() { return g_tracing.load(std::memory_order_acquire); }
+
 void trace_enter(const char *operation) {
     traced_write([&] {
         char line[128];

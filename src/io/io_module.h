@@ -24,6 +24,7 @@ bool read_locked(const bool &flag);
 
 // Trace: every port operation writes an entry and an exit line while a
 // trace file is set (moze_io_set_trace_file). Each does nothing otherwise.
+bool tracing();
 void trace_enter(const char *operation);
 void trace_exit(const char *operation, int result);
 void trace_dump(const unsigned char *data, int count);

@@ -223,7 +223,7 @@ int net_get_timeout(void *state, moze_io_timeout *timeouts) {
 }
 
 
-int net_write(void *state, const unsigned char *buffer, int offset, int count, int *written) {
+int net_write(void *state, const unsigned char *buffer, int offset, int count, int *written) noexcept {
     moze_io_net *net = net_of(state);
     if (!written) return MOZE_ERR_PARAMETER;
     if (bad_transfer(buffer, offset, count)) return MOZE_ERR_PARAMETER;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "io/backend.h"
+#include "io/fast_thread_local.h"
 #include "io/guarded.h"
 #include "io/io_module.h"
 #include "io/live_handles.h"
@@ -19,7 +20,7 @@ constexpr int kPortSignature = 60;
 // Settings shorter than this name no port.
 constexpr std::size_t kShortestSetting = 3;
 
-thread_local const moze_io_port *t_port_in_call = nullptr;
+MOZE_FAST_THREAD_LOCAL const moze_io_port *t_port_in_call = nullptr;
 
 // A port the library made and has not destroyed; nothing of it is read to
 // tell.
@@ -281,6 +282,13 @@ MOZE_API(int) moze_io_get_timeout(moze_io_port *port, moze_io_timeout *timeouts)
 }
 
 MOZE_API(int) moze_io_write(moze_io_port *port, const unsigned char *buffer, int offset, int count, int *written) {
+    // Without a trace the backend's write is the last call, so that no frame
+    // of this one waits for the system call's return (a mispredicted return
+    // each). It sets *written itself at its end; it throws nothing.
+    if (written && !moze::tracing() && valid(port)) {
+        *written = 0;
+        return port->backend->write(port->backend->state, buffer, offset, count, written);
+    }
     return transfer("moze_io_write", port, &moze_io_backend::write, buffer, offset, count, written);
 }
 
