@@ -1,6 +1,6 @@
 // The device-file layer shared by the serial, device-path, file and USB
-// backends: one state record that each of them puts at the head of its own
-// state, and the operations that open, close, time and transfer over the
+// backends: one state record (moze_io_device, io/port_state.h) that each of
+// them puts at the head of its own state, and the operations that open, close, time and transfer over the
 // file.
 //
 // How a device moves bytes is one DeviceMethod that the backend chooses
@@ -19,17 +19,15 @@
 
 #include <cstdint>
 
+#include "io/port_state.h"
 #include "mozelabel/moze_constants.h"
 #include "mozelabel/moze_io_port.h"
 #include "os/os_file.h"
 #include "os/os_serial.h"
 
-struct moze_io_device;
-
 namespace moze {
-struct TransferStep;
 
-// How reads take what the device sends (transfer.h runs each).
+// How reads take what the device sends (transfer.cpp runs each).
 enum class DeviceRead : unsigned char {
     kRequests,  // up to five requests under the total limit and, once data came, the read interval
     kPolling,   // one byte at a time, polled with short pauses until the total limit passes
@@ -78,38 +76,8 @@ void file_apply_timeouts(moze_io_device *state, const os::CommTimeouts &timeouts
 // The timeouts a device starts with: read interval 10, read 5 per byte +
 // 2000, write 10 per byte + 2000, open 2000 ms.
 constexpr moze_io_timeout kDeviceTimeouts = {10, 5, 2000, 10, 2000, 2000};
-constexpr int kDevicePathSize = 256;
 // The largest chunk of a write unless a backend sets another.
 constexpr int kDeviceSendChunk = 4096;
-
-struct moze_io_device {
-    bool uri_set;                       // the backend's set_uri has succeeded
-    char uri[MOZE_URI_SIZE];            // canonical port URI, NUL-terminated
-    bool opened;                        // DEV_OPEN succeeded, DEV_CLOSE not run since
-    bool killed;                        // read and written only under io_lock; stop is raised with it
-    moze_io_timeout timeouts;           // defaults 10, 5, 2000, 10, 2000, 2000
-    int send_chunk;                     // largest chunk of a write, 4096
-    char device_path[kDevicePathSize];  // what DEV_OPEN opens; the backend fills it
-    moze::os::FileHandle handle;        // os::kNoFile while closed
-    const moze::DeviceMethod *method;   // how the device moves bytes; never null
-    bool create;                        // DEV_OPEN creates or truncates the file
-    // The cancelable request in flight, so that a kill from another thread
-    // can cancel it at once. Guarded by io_lock.
-    moze::os::FileRequest *active_request;
-    // The thread in a synchronous request (where the system needs one to
-    // cancel it), for the same reason. Guarded by io_lock.
-    moze::os::ThreadRef active_thread;
-    // Raised with killed; every wait of a transfer ends when it is, and a
-    // transfer reads it (without the lock) to know it was killed.
-    moze::os::StopFlag stop;
-    // The way of moving bytes that the backend puts in place of the
-    // file's while the device is open through it (a USB interface reached
-    // through a USB library), or null.
-    const moze::TransferStep *own_step;
-    // A serial line's timeouts where the system keeps none (POSIX), for as
-    // long as the line is open.
-    moze::os::SerialKeep serial_keep;
-};
 
 // Sets every field to its default, with the given method; create false.
 void DevInit(moze_io_device *state, const moze::DeviceMethod *method);

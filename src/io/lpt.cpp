@@ -5,14 +5,10 @@
 #include "io/backend.h"
 #include "io/backends.h"
 #include "io/device.h"
+#include "io/port_state.h"
 
 namespace moze {
 namespace {
-
-struct LptState {
-    moze_io_device device;
-    unsigned char reading_allowed;
-};
 
 LptState *lpt(void *state) { return static_cast<LptState *>(state); }
 

@@ -8,16 +8,10 @@
 #include <string>
 
 #include "io/device.h"
+#include "io/port_state.h"
 #include "mozelabel/moze_io_port.h"
 
 struct moze_io_backend;
-
-// The device-file state first, then the serial fields.
-struct moze_io_serial {
-    moze_io_device device;
-    std::int32_t baud_rate;           // one of the accepted rates, 0 until set_uri
-    std::int32_t auto_write_timeout;  // while non-zero, open derives the write constant
-};
 
 namespace moze {
 

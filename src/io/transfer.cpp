@@ -13,6 +13,7 @@
 
 #include "io/backend.h"
 #include "io/deadline.h"
+#include "io/device.h"
 #include "io/io_module.h"
 #include "mozelabel/moze_constants.h"
 #include "os/os.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "io/device.h"
+struct moze_io_device;
 
 namespace moze {
 

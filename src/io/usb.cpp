@@ -13,6 +13,7 @@
 #include "io/backend.h"
 #include "io/backends.h"
 #include "io/device.h"
+#include "io/port_state.h"
 #include "io/io_module.h"
 #include "io/transfer.h"
 #include "io/usb_devices.h"
@@ -30,23 +31,10 @@ const DeviceMethod kUsbMethod = {
 
 namespace {
 
-constexpr int kFieldSize = MOZE_URI_SIZE;
 constexpr int kMaxPathLength = 254;
-
-struct UsbState {
-    moze_io_device device;
-    bool special;     // the last open chose the special device
-    bool any_device;  // neither "location" nor "portnum" given
-    char location[kFieldSize];
-    char portnum[kFieldSize];    // kept; it selects nothing
-    unsigned char read_enabled;  // gate for reads from the special device
-    os::UsbLink *link;           // while open through the USB library
-    TransferStep link_step;      // the device's own step while link is set
-};
 
 UsbState *usb(void *state) { return static_cast<UsbState *>(state); }
 moze_io_device *dev(void *state) { return &usb(state)->device; }
-
 
 int usb_set_uri(void *state, const char *uri) {
     UsbState *s = usb(state);
@@ -63,7 +51,7 @@ int usb_set_uri(void *state, const char *uri) {
     if (location || portnum) {
         s->any_device = false;
         const char *value = location ? location : portnum;
-        if (std::strlen(value) > kFieldSize - 1) return MOZE_ERR_IO_SETTING;
+        if (std::strlen(value) > MOZE_URI_SIZE - 1) return MOZE_ERR_IO_SETTING;
         std::strcpy(location ? s->location : s->portnum, value);
     }
     return keep_uri(parsed, s->device.uri, &s->device.uri_set);
