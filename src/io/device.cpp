@@ -44,7 +44,7 @@ const moze::DeviceMethod moze::kDeviceFileMethod = {
     moze::os::file_write_tries_first,
     moze::file_sync_read,
     moze::file_apply_timeouts,
-    moze::DeviceRead::kPolling,
+    moze::kReadByPolling,
     0,
     0,
 };

@@ -8,7 +8,7 @@
 // - synchronous requests (device paths, files, serial lines), or
 // - cancelable requests, each waited for with a deadline and cancelled when
 //   it passes (USB device files);
-// and one of three ways of reading (DeviceRead).
+// and one way of reading (ReadWay).
 //
 // Every operation returns 0, a negative library code, or the system's
 // positive code. Checks at the head of most operations, in this order: null
@@ -27,12 +27,31 @@
 
 namespace moze {
 
-// How reads take what the device sends (transfer.cpp runs each).
-enum class DeviceRead : unsigned char {
-    kRequests,  // up to five requests under the total limit and, once data came, the read interval
-    kPolling,   // one byte at a time, polled with short pauses until the total limit passes
-    kOnce,      // one request, bounded by the device's own timeouts
+// How reads take what the device sends: one loop (transfer.cpp) runs
+// every way by these values.
+struct ReadWay {
+    // One byte per request, for devices that cannot say what waits (a "no
+    // data" answer is nothing); else requests for what is missing.
+    bool one_byte;
+    // Requests wait: a read's first for its total limit (count x read
+    // multiplier + read constant), later ones the read interval once data
+    // has come, with short pauses while nothing comes; a readexist's one
+    // request a short wait. Else no request waits.
+    bool waits;
+    // The layer's limits bound a read: the total limit (and, for waiting
+    // requests, the interval) end it with -332. Else the device's own
+    // timeouts bound its one request.
+    bool timed;
+    // The most requests of a read; 0: as many as the total limit allows.
+    int most_requests;
 };
+// Up to five waiting requests (USB).
+constexpr ReadWay kReadInRequests = {false, true, true, 5};
+// One byte at a time, polled with short pauses until the total limit
+// passes (device paths, files).
+constexpr ReadWay kReadByPolling = {true, false, true, 0};
+// One request, bounded by the device's own timeouts (serial lines).
+constexpr ReadWay kReadOnce = {false, false, false, 1};
 
 // What a backend's device is, for the layer: chosen once, when the backend
 // makes its state.
@@ -54,7 +73,7 @@ struct DeviceMethod {
     int (*sync_read)(moze_io_device *state, unsigned char *data, std::uint32_t length, std::uint32_t *moved);
     // Puts the first five timeouts on the open file, where it takes them.
     void (*apply_timeouts)(moze_io_device *state, const os::CommTimeouts &timeouts);
-    DeviceRead read;
+    ReadWay read;
     // A read (a readexist) of fewer bytes asks for this many into the call's
     // own buffer and keeps the newest, so that the device cannot overrun the
     // request; 0 asks for what the caller asked. At most kLargestSmallRequest.
@@ -111,7 +130,7 @@ int DevGetTimeout(moze_io_device *state, moze_io_timeout *timeouts);
 // else the system's code. *written holds the bytes that went out either way.
 int DevWrite(moze_io_device *state, const unsigned char *buffer, int offset, int count, int *written);
 
-// Reads count bytes into buffer + offset the method's way (DeviceRead):
+// Reads count bytes into buffer + offset the method's way (ReadWay):
 // under a total limit of count x read multiplier + read constant (and, for
 // requests, the read interval once data comes). 0, -332 when the limits
 // passed, or the system's code; *read holds what came, never more than count.

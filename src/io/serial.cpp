@@ -43,8 +43,7 @@ void line_timeouts(moze_io_device *state, const os::CommTimeouts &timeouts) {
 // Synchronous requests bounded by the line's own timeouts, on a line opened
 // cancelable where the system knows the difference, so that a kill can cut
 // them short.
-const DeviceMethod kSerialLineMethod = {false, true, line_write, nullptr, line_read, line_timeouts, DeviceRead::kOnce,
-                                        0,     0};
+const DeviceMethod kSerialLineMethod = {false, true, line_write, nullptr, line_read, line_timeouts, kReadOnce, 0, 0};
 
 namespace {
 

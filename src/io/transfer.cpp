@@ -22,7 +22,6 @@ namespace moze {
 namespace {
 
 constexpr std::uint32_t kReadExistWaitMs = 100;
-constexpr int kReadAttempts = 5;
 constexpr int kPollingPauses = 5;
 constexpr std::uint32_t kShortestPause = 10;
 constexpr std::uint32_t kLongestPause = 100;
@@ -261,187 +260,140 @@ int request_size(int smallest, int count) {
     return count < smallest ? std::min(smallest, kLargestSmallRequest) : count;
 }
 
-// Requests: the first waits for the total limit, later ones the read
-// interval once data has come, with short pauses while nothing comes.
-template <typename Step>
-int read_requests(moze_io_device *state, const Step &step, unsigned char *data, int count, int *received_out) {
-    const moze_io_timeout &t = state->timeouts;
-    const std::uint32_t total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
-    const std::uint32_t interval = t.read_interval > 0 ? static_cast<std::uint32_t>(t.read_interval) : 0;
+// What one read asks of the read loop, drawn from the method's way of
+// reading and the call: a read of count bytes, or a readexist of what has
+// arrived.
+struct ReadPlan {
+    int count;           // the bytes wanted
+    int smallest;        // the method's smallest request for the call
+    bool one_byte;       // requests of one byte; "no data" is nothing
+    int most_requests;   // 0: until the total limit passes
+    std::uint32_t wait;  // the first request's wait
+    bool waits;          // later ones: what is left of it, the interval once data came
+    std::uint32_t interval;
+    bool timed;  // the total limit (and, for waiting requests, the interval) end the read with -332
+    std::uint32_t total_limit;
+    std::uint32_t pause;  // after a quick empty answer, for requests that do not wait
+    bool empty_ends;      // an empty answer ends the read
+};
 
-    int asked = request_size(state->method->smallest_read, count);
+// The one read loop. A read below the plan's smallest request asks for that
+// many into a buffer of the call's own and keeps the newest count. What
+// came before a kill counts, and the read then ends with 0 (the request's
+// own end, a cancel or a cut-off wait, is no failure). *received_out is
+// what was stored.
+template <typename Step>
+int read_loop(moze_io_device *state, const Step &step, unsigned char *data, const ReadPlan &plan, int *received_out) {
+    const int count = plan.count;
+    int asked = request_size(plan.smallest, count);
     const bool small = asked != count;
     unsigned char own[kLargestSmallRequest] = {};
     unsigned char *target = small ? own : data;
 
     int received = 0;
     int result = 0;
-    std::uint32_t wait = total_limit;
-    bool first = true;
-    std::uint32_t elapsed = 0;
     int attempts = 0;
-    std::uint32_t tick = os::tick_ms();
-    while (!DevIsKilled(state) && attempts < kReadAttempts) {
+    int pauses = 0;
+    bool first = true;
+    std::uint32_t wait = plan.wait;
+    std::uint32_t elapsed = 0;
+    std::uint32_t tick = plan.timed ? os::tick_ms() : 0;
+    for (;;) {
+        if (DevIsKilled(state)) break;
+        if (plan.most_requests > 0 && attempts >= plan.most_requests) {
+            if (plan.timed) result = MOZE_ERR_READ_TIMEOUT;
+            break;
+        }
         ++attempts;
         int n = 0;
         bool late = false;
-        const int error = step(false, target + received, asked, wait, &n, &late);
-        if (DevIsKilled(state)) {
-            // What came before the kill counts; the request's own end (a
-            // cancel, a cut-off wait) is no failure.
-            if (n > 0) received += n;
-            result = 0;
-            break;
-        }
-        if (error != 0) {
-            result = error;
-            break;
-        }
+        const int error = step(false, target + received, plan.one_byte ? 1 : asked, wait, &n, &late);
         if (n > 0) {
             received += n;
             asked -= n;
         }
-        if (received >= count || asked <= 0) {
-            result = 0;
+        if (DevIsKilled(state) || received >= count || asked <= 0) break;
+        const bool no_data = plan.one_byte && error != 0 && os::file_error_is_no_data(error);
+        if (error != 0 && !no_data) {
+            result = error;
             break;
         }
+        const bool empty = n <= 0;
+        if (plan.empty_ends && empty) break;
+        if (!plan.timed) continue;
+
         const std::uint32_t now = os::tick_ms();
         const std::uint32_t delta = now - tick;
         tick = now;
-        wait = (static_cast<std::uint64_t>(delta) + kWaitSlack > wait) ? 0 : wait - delta;
         elapsed += delta;
-        if ((n == 0 && wait == 0) || elapsed > total_limit || (!first && delta > interval)) {
+        if (plan.waits) wait = (static_cast<std::uint64_t>(delta) + kWaitSlack > wait) ? 0 : wait - delta;
+        const bool out_of_time =
+            elapsed > plan.total_limit || (plan.waits && ((empty && wait == 0) || (!first && delta > plan.interval)));
+        if (out_of_time) {
             result = MOZE_ERR_READ_TIMEOUT;
             break;
         }
-        if (delta < kQuickReturn && n == 0 && first && attempts < kReadAttempts) {
-            const std::uint32_t pause = wait / static_cast<std::uint32_t>(kReadAttempts - attempts);
-            transfer_pause(state, std::min(pause, kLongestPause));
+        if (delta < kQuickReturn && empty) {
+            // Waiting requests pause while nothing has come, for a share of
+            // what is left of the wait; others a few times, for a fixed while.
+            if (plan.waits && first && attempts < plan.most_requests) {
+                const std::uint32_t share = wait / static_cast<std::uint32_t>(plan.most_requests - attempts);
+                transfer_pause(state, std::min(share, kLongestPause));
+            } else if (!plan.waits && pauses < kPollingPauses) {
+                transfer_pause(state, plan.pause);
+                ++pauses;
+            }
         }
-        if (n > 0 && first) {
+        if (plan.waits && !empty && first) {
             first = false;
-            wait = interval;
+            wait = plan.interval;
         }
-    }
-    if (attempts >= kReadAttempts && received < count && result == 0 && !DevIsKilled(state)) {
-        result = MOZE_ERR_READ_TIMEOUT;
     }
     if (small) deliver(own, received, data, count);
     *received_out = small ? std::min(received, count) : received;
     return result;
 }
 
-// Polling: one byte at a time, with a few short pauses, until the total
-// limit passes or the port is killed. A device that cannot tell whether
-// data waits reports "no data" as an error, which is no failure here.
-template <typename Step>
-int read_polling(moze_io_device *state, const Step &step, unsigned char *position, int count, int *out) {
-    const moze_io_timeout &t = state->timeouts;
-    const std::uint32_t total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
-    const std::uint32_t pause = std::min(std::max(total_limit, kShortestPause), kLongestPause);
-    int received = 0;
-    int result = 0;
-    std::uint32_t elapsed = 0;
-    int pauses = 0;
-    std::uint32_t tick = os::tick_ms();
-    for (;;) {
-        int got = 0;
-        bool late = false;
-        const int error = step(false, position, 1, 0, &got, &late);
-        received += got;
-        if (received >= count) {
-            result = 0;
-            break;
-        }
-        if (DevIsKilled(state)) break;
-        // Only a byte that came moves the position: a late byte lands right
-        // after the last one, inside the caller's buffer.
-        position += got;
-        if (error != 0 && !os::file_error_is_no_data(error)) {
-            result = error;
-            break;
-        }
-        const std::uint32_t now = os::tick_ms();
-        const std::uint32_t delta = now - tick;
-        tick = now;
-        elapsed += delta;
-        if (elapsed > total_limit) {
-            result = MOZE_ERR_READ_TIMEOUT;
-            break;
-        }
-        if (delta < kQuickReturn && got == 0 && pauses < kPollingPauses) {
-            transfer_pause(state, pause);
-            ++pauses;
-        }
-    }
-    *out = received;
-    return result;
-}
-
-// Once: one request for everything, bounded by the device's own timeouts.
-template <typename Step>
-int read_once(moze_io_device *state, const Step &step, unsigned char *data, int count, int *received) {
-    bool late = false;
-    const int result = step(false, data, count, 0, received, &late);
-    return DevIsKilled(state) ? 0 : result;
-}
-
-// Reads count bytes the device's way (DeviceMethod::read):
-// - requests: at most five; the first waits for the total limit (count x
-//   read multiplier + read constant), later ones the read interval once
-//   data has come, with short pauses while nothing comes;
-// - polling: one byte per request, a few short pauses, until the total
-//   limit passes;
-// - once: one request, bounded by the device's own timeouts.
-// A read below the method's smallest request asks for that many into a
-// buffer of the call's own and keeps the newest count. 0, -332 when the
-// limits passed, 0 with what came when killed, or the step's code.
-// *received is what was stored.
+// Reads count bytes the device's way (ReadWay), under a total limit of
+// count x read multiplier + read constant and, for waiting requests, the
+// read interval once data has come. 0, -332 when the limits passed, 0 with
+// what came when killed, or the step's code.
 template <typename Step>
 int transfer_read(moze_io_device *state, const Step &step, unsigned char *data, int count, int *received) {
-    switch (state->method->read) {
-        case DeviceRead::kPolling: return read_polling(state, step, data, count, received);
-        case DeviceRead::kOnce: return read_once(state, step, data, count, received);
-        case DeviceRead::kRequests: break;
-    }
-    return read_requests(state, step, data, count, received);
+    const moze_io_timeout &t = state->timeouts;
+    const ReadWay &way = state->method->read;
+    ReadPlan plan{};
+    plan.count = count;
+    plan.smallest = state->method->smallest_read;
+    plan.one_byte = way.one_byte;
+    plan.most_requests = way.most_requests;
+    plan.timed = way.timed;
+    plan.total_limit = transfer_budget(count, t.read_multiplier, t.read_constant);
+    plan.waits = way.waits;
+    plan.wait = way.waits ? plan.total_limit : 0;
+    plan.interval = t.read_interval > 0 ? static_cast<std::uint32_t>(t.read_interval) : 0;
+    plan.pause = std::min(std::max(plan.total_limit, kShortestPause), kLongestPause);
+    plan.empty_ends = false;
+    return read_loop(state, step, data, plan, received);
 }
 
-// One read of what has arrived, at most room bytes: one request waited for
-// at most wait_ms (the method's smallest request applies as for
-// transfer_read); byte by byte until none comes for polling devices; one
-// request for devices read once. A killed port reads nothing.
+// One read of what has arrived, at most room bytes, without the layer's
+// limits: one request, waited for at most wait_ms where the way's requests
+// wait; byte by byte until none comes for devices read a byte at a time.
+// A killed port reads nothing.
 template <typename Step>
 int transfer_read_exist(moze_io_device *state, const Step &step, unsigned char *data, int room, std::uint32_t wait_ms,
                         int *received) {
-    *received = 0;
-    bool late = false;
-    if (state->method->read == DeviceRead::kPolling) {
-        // What the device has ready, byte by byte, until none comes.
-        int result = 0;
-        for (int i = 0; i < room; ++i) {
-            int got = 0;
-            const int error = step(false, data, 1, 0, &got, &late);
-            if (error != 0) {
-                result = os::file_error_is_no_data(error) ? 0 : error;
-                break;
-            }
-            if (got == 0 && *received == 0) break;
-            *received += got;
-            data += got;
-        }
-        return DevIsKilled(state) ? 0 : result;
-    }
-    if (state->method->read == DeviceRead::kOnce) return read_once(state, step, data, room, received);
-    if (DevIsKilled(state)) return 0;
-    const int asked = request_size(state->method->smallest_read_exist, room);
-    const bool small = asked != room;
-    unsigned char own[kLargestSmallRequest] = {};
-    int n = 0;
-    const int result = step(false, small ? own : data, asked, wait_ms, &n, &late);
-    if (small) deliver(own, n, data, room);
-    *received = small ? std::min(n, room) : n;
-    return result;
+    const ReadWay &way = state->method->read;
+    ReadPlan plan{};
+    plan.count = room;
+    plan.smallest = state->method->smallest_read_exist;
+    plan.one_byte = way.one_byte;
+    plan.most_requests = way.one_byte ? room : 1;
+    plan.wait = way.waits ? wait_ms : 0;
+    plan.timed = false;
+    plan.empty_ends = true;
+    return read_loop(state, step, data, plan, received);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace moze {
 // open through the USB library. A small read asks for a whole packet, so
 // that the device does not overrun the request.
 const DeviceMethod kUsbMethod = {
-    true, false, file_sync_write, nullptr, file_sync_read, file_apply_timeouts, DeviceRead::kRequests, 255, 64};
+    true, false, file_sync_write, nullptr, file_sync_read, file_apply_timeouts, kReadInRequests, 255, 64};
 
 namespace {
 

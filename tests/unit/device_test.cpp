@@ -449,6 +449,33 @@ TEST_F(Device, PollingReadTakesNoDataErrorsForNoData) {
     EXPECT_EQ(got, 0);
 }
 
+// A device read a byte at a time that answers "a", "b", nothing, then "c".
+std::string g_answers;
+int g_requests = 0;
+int scripted_read(moze::os::FileHandle, void *data, std::uint32_t, std::uint32_t *moved) {
+    const char answer = static_cast<std::size_t>(g_requests) < g_answers.size() ? g_answers[g_requests] : '-';
+    ++g_requests;
+    *moved = answer == '-' ? 0 : 1;
+    if (*moved) *static_cast<char *>(data) = answer;
+    return 0;
+}
+
+TEST_F(Device, PollingReadExistTakesBytesUntilNoneComes) {
+    SavedCalls saved;
+    moze::device_calls().file_read = scripted_read;
+    open_on(&moze::kDeviceFileMethod, existing_file("f"));
+    g_answers = "ab-c";
+    g_requests = 0;
+    unsigned char room[8] = {};
+    int got = -1;
+    EXPECT_EQ(DevReadExist(&dev_, room, 0, 8, &got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(room), static_cast<std::size_t>(got)), "ab");
+    // The empty answer ended it: "c" waits for the next call.
+    EXPECT_EQ(g_requests, 3);
+    EXPECT_EQ(DevReadExist(&dev_, room, 0, 8, &got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(room), static_cast<std::size_t>(got)), "c");
+}
+
 // Bytes that come late land right after the earlier ones.
 TEST_F(Device, PollingReadPutsLateBytesInPlace) {
     moze::test::FarEnd far;
