@@ -30,34 +30,23 @@ constexpr std::uint32_t kQuickReturn = 100;
 // Time that still counts as "all of the wait used" after a request.
 constexpr std::uint32_t kWaitSlack = 10;
 
-// Makes req the request a kill may cancel. False when the port is already
+// Puts the request (or the thread) in flight where a kill finds it and
+// cancels it, in its field of the state. False when the port is already
 // killed: the request must not be issued then.
-bool register_request(moze_io_device *state, os::FileRequest *req) {
+template <typename T>
+bool register_active(moze_io_device *state, T moze_io_device::*field, T value) {
     io_lock();
     const bool go = !state->killed;
-    if (go) state->active_request = req;
+    if (go) state->*field = value;
     io_unlock();
     return go;
 }
 
-void unregister_request(moze_io_device *state) {
+// Takes it away again once the request has ended.
+template <typename T>
+void unregister_active(moze_io_device *state, T moze_io_device::*field, T none) {
     io_lock();
-    state->active_request = nullptr;
-    io_unlock();
-}
-
-// The same for the thread of a synchronous request.
-bool register_thread(moze_io_device *state, os::ThreadRef thread) {
-    io_lock();
-    const bool go = !state->killed;
-    if (go) state->active_thread = thread;
-    io_unlock();
-    return go;
-}
-
-void unregister_thread(moze_io_device *state) {
-    io_lock();
-    state->active_thread = os::kNoThread;
+    state->*field = none;
     io_unlock();
 }
 
@@ -86,12 +75,14 @@ public:
         *moved = 0;
         *late = false;
         const bool registered = thread_ != os::kNoThread;
-        if (registered ? !register_thread(state_, thread_) : DevIsKilled(state_)) return 0;
+        if (registered ? !register_active(state_, &moze_io_device::active_thread, thread_) : DevIsKilled(state_)) {
+            return 0;
+        }
         const auto n = static_cast<std::uint32_t>(length);
         std::uint32_t got = 0;
         const int result = writing ? state_->method->sync_write(state_, data, n, &got, wait_ms)
                                    : state_->method->sync_read(state_, data, n, &got);
-        if (registered) unregister_thread(state_);
+        if (registered) unregister_active(state_, &moze_io_device::active_thread, os::kNoThread);
         *moved = static_cast<int>(got);
         return result;
     }
@@ -122,11 +113,11 @@ public:
         *moved = 0;
         *late = false;
         os::file_request_reset(request_);
-        if (!register_request(state_, request_)) return 0;
+        if (!register_active(state_, &moze_io_device::active_request, request_)) return 0;
         const int timeout = static_cast<int>(std::min<std::uint32_t>(wait_ms, 0x7FFFFFFF));
         const int result = writing ? DoCancelableWrite(state_->handle, data, length, moved, request_, timeout, late)
                                    : DoCancelableRead(state_->handle, data, length, moved, request_, timeout, late);
-        unregister_request(state_);
+        unregister_active<os::FileRequest *>(state_, &moze_io_device::active_request, nullptr);
         return result;
     }
 
