@@ -244,6 +244,23 @@ TEST(NetPort, CanonicalUriControlAndSecondOpen) {
     EXPECT_EQ(1, printer.connections());
 }
 
+// A write on a port that is not open connects first, after a close too.
+TEST(NetPort, AWriteWithoutOpenConnectsFirst) {
+    TestPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    Port p(printer.setting());
+    ASSERT_EQ(0, p.rc);
+    int written = 0;
+    EXPECT_EQ(0, moze_io_write(p.p, bytes("hello"), 0, 5, &written));
+    EXPECT_EQ(5, written);
+    ASSERT_TRUE(printer.wait_received(5, 2000));
+    EXPECT_EQ("hello", printer.received());
+    EXPECT_EQ(0, moze_io_close(p.p));
+    EXPECT_EQ(0, moze_io_write(p.p, bytes("again"), 0, 5, &written));
+    ASSERT_TRUE(printer.wait_received(10, 2000));
+    EXPECT_EQ("helloagain", printer.received());
+}
+
 // A refused connection fails at once, whatever the open timeout; a far end
 // that never answers costs two attempts, each bounded by it. Either way the
 // port stays closed, so a second open tries again and gives the same code.

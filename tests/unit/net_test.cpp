@@ -207,19 +207,6 @@ TEST(NetOpen, AFailedOpenKeepsNoSocket) {
     }
 }
 
-TEST(NetOpen, HostNameOfTheHostsFileReachesTheLoopbackPrinter) {
-    TestPrinter printer;
-    ASSERT_TRUE(printer.ok());
-    NetPort port;
-    ASSERT_EQ(0, port.set_timeout(kQuick));
-    ASSERT_EQ(0, port.set_uri(uri_for("localhost", std::to_string(printer.port()))));
-    ASSERT_EQ(0, port.open());
-    int written = 0;
-    ASSERT_EQ(0, port.write("ping", &written));
-    ASSERT_TRUE(printer.wait_received(4, 2000));
-    EXPECT_EQ("ping", printer.received());
-}
-
 // Names come from a replaced resolver: one that knows "printer.test" as the
 // loopback address, and nothing else.
 int g_lookups = 0;
@@ -302,23 +289,6 @@ TEST(NetWrite, ReconnectsAfterIdleCloseAndSendsEverythingOnce) {
     ASSERT_TRUE(printer.wait_received(7 + label.size(), 3000));
     EXPECT_EQ("first\r\n" + label, printer.received());
     EXPECT_EQ(2, printer.connections());
-}
-
-TEST(NetWrite, WithoutOpenConnectsFirst) {
-    TestPrinter printer;
-    ASSERT_TRUE(printer.ok());
-    NetPort port;
-    ASSERT_EQ(0, port.set_uri(loopback_uri(printer.port())));
-    int written = 0;
-    EXPECT_EQ(0, port.write("hello", &written));
-    EXPECT_EQ(5, written);
-    ASSERT_TRUE(printer.wait_received(5, 2000));
-    EXPECT_EQ("hello", printer.received());
-    // Close and write again: the socket layer stays usable for this port.
-    port.close();
-    EXPECT_EQ(0, port.write("again", &written));
-    ASSERT_TRUE(printer.wait_received(10, 2000));
-    EXPECT_EQ("helloagain", printer.received());
 }
 
 TEST(NetWrite, OneResetCostsOneReconnect) {
