@@ -78,6 +78,12 @@ if cmake -S "$work/linux-consumer" -B "$work/linux-consumer/build" -Dmozelabel_D
 elif ! grep 'this is the Windows SDK of mozelabel' "$work/linux-consumer.log" >/dev/null; then
   fail "the zip's CMake package refused a Linux project without saying why: $(tail -5 "$work/linux-consumer.log")"
 fi
+# The README names every system DLL that what the zip ships loads.
+for f in x86/mozelabel.dll x64/mozelabel.dll x86/mozelabel.exe x64/mozelabel.exe; do
+  for imported in $(objdump -p "$sdk/$f" | sed -n 's/^[[:space:]]*DLL Name: //p' | grep -vix mozelabel.dll); do
+    grep -qiF "$imported" "$sdk/README.md" || fail "$f loads $imported, which README.md does not name among what it needs"
+  done
+done
 # Its README is the Windows one, and every relative link in it leads to a
 # file or folder of the zip.
 cmp -s "$sdk/README.md" "$top/packaging/windows/README.md" || fail "README.md is not packaging/windows/README.md"
