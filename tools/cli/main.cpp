@@ -1,9 +1,14 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
+#include "platform/print.h"
+#include "platform/system_text.h"
+#include "platform/text.h"
 
 namespace moze_cli {
 namespace {
@@ -32,11 +37,11 @@ const Verb kVerbs[] = {
 };
 
 void usage(std::FILE *out) {
-    std::fprintf(out, "usage: mozelabel VERB [ARGS...]\n\nverbs:\n");
-    for (const Verb &verb : kVerbs) std::fprintf(out, "  %-8s %s\n", verb.name, verb.summary);
-    std::fprintf(out,
-                 "\n'mozelabel help VERB' or 'mozelabel VERB --help' explains a verb;\n"
-                 "'mozelabel --version' (or -V, or version) gives the release.\n");
+    moze_platform::print_to(out, "usage: mozelabel VERB [ARGS...]\n\nverbs:\n");
+    for (const Verb &verb : kVerbs) moze_platform::print_to(out, "  %-8s %s\n", verb.name, verb.summary);
+    moze_platform::print_to(out,
+                            "\n'mozelabel help VERB' or 'mozelabel VERB --help' explains a verb;\n"
+                            "'mozelabel --version' (or -V, or version) gives the release.\n");
 }
 
 const Verb *find_verb(const char *name) {
@@ -46,9 +51,9 @@ const Verb *find_verb(const char *name) {
 }
 
 void help_help() {
-    std::printf(
-        "usage: mozelabel help [VERB]\n\n"
-        "Lists the verbs, or explains one.\n");
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel help [VERB]\n\n"
+                            "Lists the verbs, or explains one.\n");
 }
 
 int run_help(int argc, char **argv) {
@@ -58,8 +63,9 @@ int run_help(int argc, char **argv) {
     }
     const Verb *verb = argc == 1 ? find_verb(argv[0]) : nullptr;
     if (!verb) {
-        std::fprintf(stderr, "mozelabel help: %s\n",
-                     argc == 1 ? ("no verb '" + std::string(argv[0]) + "'").c_str() : "takes one VERB at most");
+        moze_platform::print_to(
+            stderr, "mozelabel help: %s\n",
+            argc == 1 ? ("no verb '" + std::string(argv[0]) + "'").c_str() : "takes one VERB at most");
         usage(stderr);
         return 2;
     }
@@ -68,10 +74,10 @@ int run_help(int argc, char **argv) {
 }
 
 void help_version() {
-    std::printf(
-        "usage: mozelabel version\n\n"
-        "Prints the release and the version of the label command interface;\n"
-        "'mozelabel --version' and 'mozelabel -V' do the same.\n");
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel version\n\n"
+                            "Prints the release and the version of the label command interface;\n"
+                            "'mozelabel --version' and 'mozelabel -V' do the same.\n");
 }
 
 int run_version(int argc, char **argv) {
@@ -79,7 +85,8 @@ int run_version(int argc, char **argv) {
         complain("version", "takes no arguments; '" + std::string(argv[0]) + "' is one too many");
         return 2;
     }
-    std::printf("mozelabel %s (command interface %d)\n", MOZELABEL_VERSION_STRING, KVAD_GetDllVersion());
+    moze_platform::print_to(stdout, "mozelabel %s (command interface %d)\n", MOZELABEL_VERSION_STRING,
+                            KVAD_GetDllVersion());
     return 0;
 }
 
@@ -99,16 +106,27 @@ bool wants_help(int argc, char **argv) {
 }
 
 void print_failure(const char *what, int code) {
+    moze_platform::print_to(stderr, "%s: %d: %s\n", what, code, message_of(code).c_str());
+}
+
+std::string message_of(int code, int language) {
+    if (code > 0) return moze_platform::system_text(code, language);
     char message[512];
-    if (FormatError(code, 0, message, 0, sizeof message) < 0 && code <= 0) message[0] = '\0';
-    if (code > 0 && message[0] == '\0') std::snprintf(message, sizeof message, "system error");
-    std::fprintf(stderr, "%s: %d: %s\n", what, code, message);
+    if (FormatError(code, language, message, 0, sizeof message) != 0) return "";
+    return moze_platform::library_text(message);
 }
 
 }  // namespace moze_cli
 
 int main(int argc, char **argv) {
     using namespace moze_cli;
+    // The arguments as the tool's text (on Windows from the UTF-16 command line).
+    std::vector<std::string> arguments = moze_platform::program_arguments(argc, argv);
+    std::vector<char *> pointers;
+    for (std::string &argument : arguments) pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
     // Lines reach a pipe in the order they were written, stdout's among
     // stderr's (the Windows C library has no line buffering, so none there).
 #ifdef _WIN32
@@ -129,7 +147,7 @@ int main(int argc, char **argv) {
         }
         return verb->run(argc - 2, argv + 2);
     }
-    std::fprintf(stderr, "mozelabel: unknown verb '%s'\n", argv[1]);
+    moze_platform::print_to(stderr, "mozelabel: unknown verb '%s'\n", argv[1]);
     usage(stderr);
     return 2;
 }

@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "mozex/mozex.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
 void complain(const char *verb, const std::string &text) {
-    std::fprintf(stderr, "mozelabel %s: %s\n", verb, text.c_str());
+    moze_platform::print_to(stderr, "mozelabel %s: %s\n", verb, text.c_str());
 }
 
 const char *Args::get(const char *name, const char *fallback) const {

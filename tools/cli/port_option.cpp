@@ -7,6 +7,9 @@
 
 #include "cli/verbs.h"
 #include "mozex/mozex.h"
+#include "platform/print.h"
+#include "platform/queue_port.h"
+#include "platform/text.h"
 
 namespace moze_cli {
 namespace {
@@ -28,8 +31,8 @@ const char kPortHelp[] =
     "                     spooler or CUPS; 'mozelabel queues' lists them)\n";
 
 int open_port(Printer *printer, const char *value) {
-    if (const char *name = queue_name(value)) return DriverPortOpen(printer, name);
-    return PortOpen(printer, value ? value : "");
+    if (const char *name = queue_name(value)) return moze_platform::open_queue_port(printer, name);
+    return PortOpen(printer, moze_platform::library_name(value ? value : "").c_str());
 }
 
 bool canonical_uri(const char *setting, char *text, int size) {
@@ -71,17 +74,21 @@ void print_port_failure(const char *what, const char *value, int code) {
         return;
     }
     if (name && moze::unknown_queue(code)) {
-        std::fprintf(stderr, "%s: no printer queue named '%s' (%d); 'mozelabel queues' lists them\n", what, name, code);
+        moze_platform::print_to(stderr, "%s: no printer queue named '%s' (%d); 'mozelabel queues' lists them\n", what,
+                                name, code);
         return;
     }
     std::string context;
     if (!name) {
         // Which field was refused, or what the open tried.
+        const std::string setting = moze_platform::library_name(value);
         char reason[512] = {};
-        const int verdict = moze_io_setting_reason(value, reason, 0, sizeof reason);
+        const int verdict = moze_io_setting_reason(setting.c_str(), reason, 0, sizeof reason);
         char uri[MOZE_URI_SIZE] = {};
-        if (verdict == 0 && canonical_uri(value, uri, sizeof uri)) std::strcat(reason, lpt_note(uri).c_str());
-        if (reason[0]) context = verdict != 0 ? std::string(": ") + reason : std::string(" (") + reason + ")";
+        if (verdict == 0 && canonical_uri(setting.c_str(), uri, sizeof uri)) std::strcat(reason, lpt_note(uri).c_str());
+        // The reason quotes the setting in the library's 8-bit form.
+        const std::string why = moze_platform::system_8bit_text(reason);
+        if (!why.empty()) context = verdict != 0 ? ": " + why : " (" + why + ")";
     }
     print_failure((what + context).c_str(), code);
 }

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 
 #include "vprinter/server.h"
+#include "platform/files.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
@@ -23,13 +26,13 @@ const int kDemoStatus = 0;
 // so that it looks the same at any of them.
 struct Layout {
     double scale = 1;
-    std::string picture;
+    std::vector<unsigned char> picture;  // the PNG file's bytes
     int d(int dots) const { return std::max(1, static_cast<int>(std::lround(dots * scale))); }
 };
 
 // A small picture for the BITMAP command: rings round a label shape,
 // written as a PNG next to the labels.
-std::string write_picture(const std::string &dir, double scale) {
+std::vector<unsigned char> write_picture(const std::string &dir, double scale) {
     const int size = static_cast<int>(std::lround(104 * scale));
     moze_vp::Canvas c(size, size);
     for (int y = 0; y < size; ++y) {
@@ -44,11 +47,19 @@ std::string write_picture(const std::string &dir, double scale) {
             c.set(x, y, ring || tag || bars);
         }
     }
+    // Printed from its bytes: the library's 8-bit names could not reach a
+    // folder named outside the ANSI code page.
     const std::string path = dir + "/demo-picture.png";
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) return "";
-    const std::string error = c.write_png(file);
-    return std::fclose(file) == 0 && error.empty() ? path : "";
+    std::FILE *file = moze_platform::open_file(path, "wb+");
+    if (!file) return {};
+    std::vector<unsigned char> bytes;
+    if (c.write_png(file).empty() && std::fseek(file, 0, SEEK_SET) == 0) {
+        unsigned char piece[4096];
+        for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
+            bytes.insert(bytes.end(), piece, piece + n);
+        if (std::ferror(file)) bytes.clear();
+    }
+    return std::fclose(file) == 0 ? bytes : std::vector<unsigned char>{};
 }
 
 // One label through the public API, the way an application would print it.
@@ -104,7 +115,9 @@ int print_sample(Printer *p, const Layout &l) {
         {"picture box",
          [](Printer *h, const Layout &l) { return KVAD_Box(h, l.d(410), l.d(236), l.d(540), l.d(380), l.d(2)); }},
         {"picture",
-         [](Printer *h, const Layout &l) { return KVAD_BitMap(h, l.d(420), l.d(256), 0, l.picture.c_str()); }},
+         [](Printer *h, const Layout &l) {
+             return KVAD_BitMapData(h, l.d(420), l.d(256), 0, l.picture.data(), static_cast<int>(l.picture.size()));
+         }},
         {"turned text",
          [](Printer *h, const Layout &l) { return KVAD_Text(h, l.d(538), l.d(250), 1, 1, 1, 1, "picture"); }},
         {"print", [](Printer *h, const Layout &) { return KVAD_Print(h, 1, 1); }},
@@ -123,17 +136,17 @@ int print_sample(Printer *p, const Layout &l) {
 }  // namespace
 
 void help_demo() {
-    std::printf(
-        "usage: mozelabel demo [--out DIR] [--dpi N | --model NAME]\n\n"
-        "Starts the virtual printer on a free loopback port, prints a sample\n"
-        "label to it through the library (text in several fonts, a line of\n"
-        "Chinese, a text block, Code 128, EAN-13, QR code, PDF417, boxes, a\n"
-        "picture), reads the status byte and the serial number, and says\n"
-        "where the label's PNG is.\n\n"
-        "  --out DIR       output folder (default ./labels)\n"
-        "  --dpi N         resolution, %ld to %ld dots per inch (default 203)\n"
-        "  --model NAME    print as this model, at its resolution (ML-2100: 406 dpi)\n",
-        kMinDpi, kMaxDpi);
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel demo [--out DIR] [--dpi N | --model NAME]\n\n"
+                            "Starts the virtual printer on a free loopback port, prints a sample\n"
+                            "label to it through the library (text in several fonts, a line of\n"
+                            "Chinese, a text block, Code 128, EAN-13, QR code, PDF417, boxes, a\n"
+                            "picture), reads the status byte and the serial number, and says\n"
+                            "where the label's PNG is.\n\n"
+                            "  --out DIR       output folder (default ./labels)\n"
+                            "  --dpi N         resolution, %ld to %ld dots per inch (default 203)\n"
+                            "  --model NAME    print as this model, at its resolution (ML-2100: 406 dpi)\n",
+                            kMinDpi, kMaxDpi);
 }
 
 int run_demo(int argc, char **argv) {
@@ -155,31 +168,32 @@ int run_demo(int argc, char **argv) {
     if (!resolution_option("demo", args, options.dpi)) return 2;
     moze_vp::VirtualPrinter printer(options);
     if (!printer.error().empty()) {
-        std::fprintf(stderr, "mozelabel demo: %s\n", printer.error().c_str());
+        moze_platform::print_to(stderr, "mozelabel demo: %s\n", printer.error().c_str());
         return 1;
     }
     moze_vp::Server server(printer);
     const std::string error = server.listen("127.0.0.1", 0);
     if (!error.empty()) {
-        std::fprintf(stderr, "mozelabel demo: %s\n", error.c_str());
+        moze_platform::print_to(stderr, "mozelabel demo: %s\n", error.c_str());
         return 1;
     }
     printer.announce("listening on 127.0.0.1:" + std::to_string(server.port()));
     server.start();
     const std::string setting = "NET,127.0.0.1," + std::to_string(server.port());
-    std::printf("virtual printer listening on 127.0.0.1:%d\n", server.port());
+    moze_platform::print_to(stdout, "virtual printer listening on 127.0.0.1:%d\n", server.port());
 
     int result = 1;
     Printer *handle = nullptr;
     if (open_printer("demo", setting.c_str(), args.get("--model"), &handle) == 0) {
-        std::printf("printing a sample label through %s\n", setting.c_str());
+        moze_platform::print_to(stdout, "printing a sample label through %s\n", setting.c_str());
         int status = -1;
         char serial[33] = {0};
         Layout layout;
         layout.scale = options.dpi / 203.0;
         layout.picture = write_picture(printer.out_dir(), layout.scale);
         int code = layout.picture.empty() ? -1 : print_sample(handle, layout);
-        if (layout.picture.empty()) std::fprintf(stderr, "mozelabel demo: cannot write the sample picture\n");
+        if (layout.picture.empty())
+            moze_platform::print_to(stderr, "mozelabel demo: cannot write the sample picture\n");
         if (code == 0) {
             code = KVAD_GetPrinterStatus(handle, &status);
             if (code != 0) print_failure("mozelabel demo: status", code);
@@ -191,7 +205,7 @@ int run_demo(int argc, char **argv) {
         PortClose(handle);
         PrinterDestroy(handle);
         if (code == 0) {
-            std::printf("status byte: %d\nserial number: %s\n", status, serial);
+            moze_platform::print_to(stdout, "status byte: %d\nserial number: %s\n", status, serial);
             result = 0;
         }
     }
@@ -200,10 +214,11 @@ int run_demo(int argc, char **argv) {
     server.join();
     const auto files = printer.files();
     if (files.empty()) {
-        std::fprintf(stderr, "mozelabel demo: no label was printed\n");
+        moze_platform::print_to(stderr, "mozelabel demo: no label was printed\n");
         return 1;
     }
-    std::printf("label: %s\nlog:   %s/vprinter.log\n", files.back().c_str(), printer.out_dir().c_str());
+    moze_platform::print_to(stdout, "label: %s\nlog:   %s/vprinter.log\n", files.back().c_str(),
+                            printer.out_dir().c_str());
     return result;
 }
 

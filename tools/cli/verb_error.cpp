@@ -9,15 +9,16 @@
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
 void help_error() {
-    std::printf(
-        "usage: mozelabel error CODE [--lang en|zh]\n\n"
-        "Prints the message for a result code: the library's own codes (0 and\n"
-        "below) in English or Chinese, system codes (above 0) as the system\n"
-        "words them. Without --lang the user's language decides.\n");
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel error CODE [--lang en|zh]\n\n"
+                            "Prints the message for a result code: the library's own codes (0 and\n"
+                            "below) in English or Chinese, system codes (above 0) as the system\n"
+                            "words them. Without --lang the user's language decides.\n");
 }
 
 int run_error(int argc, char **argv) {
@@ -44,16 +45,18 @@ int run_error(int argc, char **argv) {
     errno = 0;
     const long code = std::strtol(code_text, &end, 0);
     if (errno != 0 || end == code_text || *end != '\0' || code < -2147483647L - 1 || code > 2147483647L) {
-        std::fprintf(stderr, "mozelabel error: '%s' is not a code\n", code_text);
+        moze_platform::print_to(stderr, "mozelabel error: '%s' is not a code\n", code_text);
         return 2;
     }
     char message[1024];
     const int result = FormatError(static_cast<int>(code), language, message, 0, sizeof message);
     if (code <= 0 ? result != 0 : result <= 0 || message[0] == '\0') {
-        std::fprintf(stderr, "mozelabel error: no message for %ld (%d)\n", code, result);
+        moze_platform::print_to(stderr, "mozelabel error: no message for %ld (%d)\n", code, result);
         return 1;
     }
-    std::printf("%s\n", message);
+    // The same message in the tool's text (on Windows the library's words
+    // are GBK and the system's come in UTF-16).
+    moze_platform::print_to(stdout, "%s\n", message_of(static_cast<int>(code), language).c_str());
     return 0;
 }
 

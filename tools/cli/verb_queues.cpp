@@ -10,6 +10,8 @@
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 #include "mozex/mozex.h"
+#include "platform/print.h"
+#include "platform/text.h"
 
 namespace moze_cli {
 namespace {
@@ -26,8 +28,7 @@ bool collect(const char *name, void *context) {
 }
 
 std::string describe_failure(int code) {
-    char message[512] = {};
-    FormatError(code, 9, message, 0, sizeof message);
+    std::string message = message_of(code, 9);
     for (char &c : message) {
         if (c == '\n') c = ' ';
     }
@@ -37,14 +38,14 @@ std::string describe_failure(int code) {
 }  // namespace
 
 void help_queues() {
-    std::printf(
-        "usage: mozelabel queues\n\n"
-        "Lists the printer queues installed on this system (the Windows print\n"
-        "spooler, or CUPS on Linux) with the port setting each one opens and the\n"
-        "port the queue prints through. The setting is what --port takes for\n"
-        "that printer; a program opens the queue with DriverPortOpen(handle,\n"
-        "\"NAME\"). A queue whose port this library cannot drive shows the\n"
-        "reason instead of a setting.\n");
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel queues\n\n"
+                            "Lists the printer queues installed on this system (the Windows print\n"
+                            "spooler, or CUPS on Linux) with the port setting each one opens and the\n"
+                            "port the queue prints through. The setting is what --port takes for\n"
+                            "that printer; a program opens the queue with DriverPortOpen(handle,\n"
+                            "\"NAME\"). A queue whose port this library cannot drive shows the\n"
+                            "reason instead of a setting.\n");
 }
 
 int run_queues(int argc, char **argv) {
@@ -61,7 +62,7 @@ int run_queues(int argc, char **argv) {
         return 1;
     }
     if (names.empty()) {
-        std::printf("no printer queues are installed\n");
+        moze_platform::print_to(stdout, "no printer queues are installed\n");
         return 0;
     }
     std::vector<Row> rows;
@@ -70,10 +71,10 @@ int run_queues(int argc, char **argv) {
     for (const std::string &name : names) {
         char port[moze::kSpoolerTextSize];
         char usb_list[moze::kSpoolerTextSize];
-        Row row{name, "", ""};
+        Row row{moze_platform::system_8bit_text(name), "", ""};
         int result = moze::read_queue(name.c_str(), port, usb_list);
         if (result == 0) {
-            row.port = port;
+            row.port = moze_platform::system_8bit_text(port);
             char setting[512] = {};
             result = moze::port_to_setting(port, usb_list, moze::spooler_calls().lookups, setting, sizeof setting);
             if (result == 0) row.setting = setting;
@@ -83,11 +84,11 @@ int run_queues(int argc, char **argv) {
         setting_width = std::max(setting_width, row.setting.size());
         rows.push_back(row);
     }
-    std::printf("%-*s  %-*s  %s\n", static_cast<int>(name_width), "QUEUE", static_cast<int>(setting_width), "SETTING",
-                "PORT");
+    moze_platform::print_to(stdout, "%-*s  %-*s  %s\n", static_cast<int>(name_width), "QUEUE",
+                            static_cast<int>(setting_width), "SETTING", "PORT");
     for (const Row &row : rows) {
-        std::printf("%-*s  %-*s  %s\n", static_cast<int>(name_width), row.name.c_str(), static_cast<int>(setting_width),
-                    row.setting.c_str(), row.port.c_str());
+        moze_platform::print_to(stdout, "%-*s  %-*s  %s\n", static_cast<int>(name_width), row.name.c_str(),
+                                static_cast<int>(setting_width), row.setting.c_str(), row.port.c_str());
     }
     return 0;
 }

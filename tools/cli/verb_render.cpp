@@ -11,7 +11,9 @@
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "vprinter/vprinter.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
@@ -46,7 +48,7 @@ bool open_inputs(const std::vector<std::string> &names, std::vector<Input> &inpu
             stdin_taken = true;
             moze_platform::use_binary_mode(stdin);
             in.file = stdin;
-        } else if (!(in.file = std::fopen(name.c_str(), "rb"))) {
+        } else if (!(in.file = moze_platform::open_file(name, "rb"))) {
             complain("render", "cannot open '" + name + "': " + std::strerror(errno));
             ok = false;
             continue;
@@ -93,20 +95,20 @@ bool render_one(moze_vp::VirtualPrinter &printer, const Input &in) {
 }  // namespace
 
 void help_render() {
-    std::printf(
-        "usage: mozelabel render FILE... [--out DIR] [--dpi N | --model NAME]\n"
-        "                        [--max-images N]\n\n"
-        "Draws files of label language as the virtual printer prints them, with\n"
-        "no printer and no network: every printed label becomes a PNG in DIR\n"
-        "(label-000001.png, ...) and DIR/vprinter.log gets a line per label,\n"
-        "as 'mozelabel serve' writes them. Each FILE is one sender; '-' reads\n"
-        "standard input.\n\n"
-        "  --out DIR         output folder (default ./labels), made if missing\n"
-        "  --dpi N           resolution, %ld to %ld dots per inch (default 203)\n"
-        "  --model NAME      the resolution of a model (ML-2100: 406 dpi)\n"
-        "  --max-images N    images written per PRINT at most (default 100)\n\n"
-        "Ctrl-C stops after the current image; a second Ctrl-C quits at once.\n",
-        kMinDpi, kMaxDpi);
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel render FILE... [--out DIR] [--dpi N | --model NAME]\n"
+                            "                        [--max-images N]\n\n"
+                            "Draws files of label language as the virtual printer prints them, with\n"
+                            "no printer and no network: every printed label becomes a PNG in DIR\n"
+                            "(label-000001.png, ...) and DIR/vprinter.log gets a line per label,\n"
+                            "as 'mozelabel serve' writes them. Each FILE is one sender; '-' reads\n"
+                            "standard input.\n\n"
+                            "  --out DIR         output folder (default ./labels), made if missing\n"
+                            "  --dpi N           resolution, %ld to %ld dots per inch (default 203)\n"
+                            "  --model NAME      the resolution of a model (ML-2100: 406 dpi)\n"
+                            "  --max-images N    images written per PRINT at most (default 100)\n\n"
+                            "Ctrl-C stops after the current image; a second Ctrl-C quits at once.\n",
+                            kMinDpi, kMaxDpi);
 }
 
 int run_render(int argc, char **argv) {
@@ -153,10 +155,10 @@ int run_render(int argc, char **argv) {
     for (const Input &in : inputs)
         if (in.file != stdin) std::fclose(in.file);
     const auto files = printer.files();
-    for (const std::string &f : files) std::printf("label: %s\n", f.c_str());
-    std::printf("%s%zu label%s from %zu of %zu file%s; log: %s/vprinter.log\n",
-                printer.interrupted() ? "interrupted: " : "", files.size(), files.size() == 1 ? "" : "s", done,
-                inputs.size(), inputs.size() == 1 ? "" : "s", printer.out_dir().c_str());
+    for (const std::string &f : files) moze_platform::print_to(stdout, "label: %s\n", f.c_str());
+    moze_platform::print_to(stdout, "%s%zu label%s from %zu of %zu file%s; log: %s/vprinter.log\n",
+                            printer.interrupted() ? "interrupted: " : "", files.size(), files.size() == 1 ? "" : "s",
+                            done, inputs.size(), inputs.size() == 1 ? "" : "s", printer.out_dir().c_str());
     const auto failures = printer.write_failures();
     for (const std::string &f : failures) complain("render", "label not written: " + f);
     if (printer.interrupted()) return 130;

@@ -15,6 +15,8 @@
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
@@ -72,15 +74,15 @@ int open_query_printer(const char *verb, int argc, char **argv, Printer **out) {
 }
 
 void help_send() {
-    std::printf(
-        "usage: mozelabel send --port SETTING [--model NAME] FILE\n\n"
-        "Sends a file of raw label language to a printer, as it is; '-' sends\n"
-        "standard input. On a terminal, files over 1 MiB show their progress;\n"
-        "otherwise one line at the end says what went out. A failed or\n"
-        "interrupted send says how many bytes went out first.\n\n%s"
-        "  --model NAME       a built-in model (default %s)\n\n"
-        "Ctrl-C stops after the piece being written; a second Ctrl-C quits at once.\n",
-        kPortHelp, kDefaultModel);
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel send --port SETTING [--model NAME] FILE\n\n"
+                            "Sends a file of raw label language to a printer, as it is; '-' sends\n"
+                            "standard input. On a terminal, files over 1 MiB show their progress;\n"
+                            "otherwise one line at the end says what went out. A failed or\n"
+                            "interrupted send says how many bytes went out first.\n\n%s"
+                            "  --model NAME       a built-in model (default %s)\n\n"
+                            "Ctrl-C stops after the piece being written; a second Ctrl-C quits at once.\n",
+                            kPortHelp, kDefaultModel);
 }
 
 namespace {
@@ -92,13 +94,12 @@ std::FILE *open_input(const std::string &name, long long &total) {
     total = -1;
     // Asked before opening: Windows refuses to open a folder with "permission
     // denied", which does not say what is wrong.
-    struct stat named {};
-    if (name != "-" && stat(name.c_str(), &named) == 0 && S_ISDIR(named.st_mode)) {
+    if (name != "-" && moze_platform::is_folder(name)) {
         complain("send", "cannot send '" + name + "': " + std::strerror(EISDIR));
         return nullptr;
     }
     if (name == "-") moze_platform::use_binary_mode(stdin);
-    std::FILE *file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    std::FILE *file = name == "-" ? stdin : moze_platform::open_file(name, "rb");
     if (!file) {
         complain("send", "cannot open '" + name + "': " + std::strerror(errno));
         return nullptr;
@@ -153,13 +154,14 @@ int run_send(int argc, char **argv) {
         if (progress) {
             const int percent = total > 0 ? static_cast<int>(g_sent * 100 / total) : -1;
             if (percent != last_percent || total < 0) {
-                if (total > 0) std::fprintf(stderr, "\rsent %lld of %lld bytes (%d%%)", g_sent.load(), total, percent);
-                else std::fprintf(stderr, "\rsent %lld bytes", g_sent.load());
+                if (total > 0)
+                    moze_platform::print_to(stderr, "\rsent %lld of %lld bytes (%d%%)", g_sent.load(), total, percent);
+                else moze_platform::print_to(stderr, "\rsent %lld bytes", g_sent.load());
                 last_percent = percent;
             }
         }
     }
-    if (progress) std::fprintf(stderr, "\n");
+    if (progress) moze_platform::print_to(stderr, "\n");
     const bool read_failed = std::ferror(file) != 0 && !interrupted();
     if (file != stdin) std::fclose(file);
     PortClose(printer);
@@ -180,7 +182,7 @@ int run_send(int argc, char **argv) {
         complain("send", "reading '" + name + "' failed after " + std::to_string(sent) + " bytes had gone out");
         return 1;
     }
-    std::printf("sent %lld bytes\n", sent);
+    moze_platform::print_to(stdout, "sent %lld bytes\n", sent);
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 #include "vprinter/server.h"
+#include "platform/files.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
@@ -78,7 +80,7 @@ public:
 
     bool read(int &status) {
         std::string text;
-        if (std::FILE *f = std::fopen(path_.c_str(), "rb")) {
+        if (std::FILE *f = moze_platform::open_file(path_, "rb")) {
             char chunk[256];
             std::size_t n = 0;
             while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < 4096) text.append(chunk, n);
@@ -105,33 +107,33 @@ private:
 }  // namespace
 
 void help_serve() {
-    std::printf(
-        "usage: mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME]\n"
-        "                       [--status BYTE|NAMES] [--status-file PATH] [--print-time MS]\n"
-        "                       [--serial TEXT] [--max-images N]\n\n"
-        "Runs the virtual printer: a TCP printer that understands the label\n"
-        "language, answers the status request and ZZZGETSN, and writes every\n"
-        "printed label as a PNG into DIR, with a line per label in DIR/vprinter.log.\n"
-        "It says where it listens once the folder and the port are both usable.\n\n"
-        "  --listen ADDR:PORT  where to listen (default 127.0.0.1:9100; port 0 picks\n"
-        "                      a free port and says which)\n"
-        "  --out DIR           output folder (default ./labels), made if missing\n"
-        "  --dpi N             resolution, %ld to %ld dots per inch (default 203)\n"
-        "  --model NAME        the resolution of a model (ML-2100: 406 dpi)\n"
-        "  --status BYTE|NAMES the status byte answered, 0 to 255 (default 0), or the\n"
-        "                      names of its bits joined by commas: head-open,\n"
-        "                      paper-jam, out-of-paper, out-of-ribbon, paused,\n"
-        "                      printing, cover-open, other-error\n"
-        "  --status-file PATH  read at each status request: a byte or names as\n"
-        "                      --status takes them; while the file is missing or\n"
-        "                      empty, --status answers (replace it whole, with a\n"
-        "                      rename, so that no request reads half of it)\n"
-        "  --print-time MS     each printed label sets the printing bit this long\n"
-        "                      (default 0)\n"
-        "  --serial TEXT       the serial number answered, at most %zu characters\n"
-        "  --max-images N      images written per PRINT at most (default 100)\n\n"
-        "Ctrl-C stops after the current image; a second Ctrl-C quits at once.\n",
-        kMinDpi, kMaxDpi, moze_vp::kMaxSerial);
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel serve [--listen ADDR:PORT] [--out DIR] [--dpi N | --model NAME]\n"
+                            "                       [--status BYTE|NAMES] [--status-file PATH] [--print-time MS]\n"
+                            "                       [--serial TEXT] [--max-images N]\n\n"
+                            "Runs the virtual printer: a TCP printer that understands the label\n"
+                            "language, answers the status request and ZZZGETSN, and writes every\n"
+                            "printed label as a PNG into DIR, with a line per label in DIR/vprinter.log.\n"
+                            "It says where it listens once the folder and the port are both usable.\n\n"
+                            "  --listen ADDR:PORT  where to listen (default 127.0.0.1:9100; port 0 picks\n"
+                            "                      a free port and says which)\n"
+                            "  --out DIR           output folder (default ./labels), made if missing\n"
+                            "  --dpi N             resolution, %ld to %ld dots per inch (default 203)\n"
+                            "  --model NAME        the resolution of a model (ML-2100: 406 dpi)\n"
+                            "  --status BYTE|NAMES the status byte answered, 0 to 255 (default 0), or the\n"
+                            "                      names of its bits joined by commas: head-open,\n"
+                            "                      paper-jam, out-of-paper, out-of-ribbon, paused,\n"
+                            "                      printing, cover-open, other-error\n"
+                            "  --status-file PATH  read at each status request: a byte or names as\n"
+                            "                      --status takes them; while the file is missing or\n"
+                            "                      empty, --status answers (replace it whole, with a\n"
+                            "                      rename, so that no request reads half of it)\n"
+                            "  --print-time MS     each printed label sets the printing bit this long\n"
+                            "                      (default 0)\n"
+                            "  --serial TEXT       the serial number answered, at most %zu characters\n"
+                            "  --max-images N      images written per PRINT at most (default 100)\n\n"
+                            "Ctrl-C stops after the current image; a second Ctrl-C quits at once.\n",
+                            kMinDpi, kMaxDpi, moze_vp::kMaxSerial);
 }
 
 int run_serve(int argc, char **argv) {
@@ -206,7 +208,8 @@ int run_serve(int argc, char **argv) {
         return 1;
     }
     printer.announce("listening on " + host + ":" + std::to_string(server.port()));
-    std::printf("listening on %s:%d, labels go to %s\n", host.c_str(), server.port(), printer.out_dir().c_str());
+    moze_platform::print_to(stdout, "listening on %s:%d, labels go to %s\n", host.c_str(), server.port(),
+                            printer.out_dir().c_str());
     std::fflush(stdout);
     g_printer = &printer;
     g_server = &server;
@@ -215,7 +218,7 @@ int run_serve(int argc, char **argv) {
     release_interrupts();
     g_server = nullptr;
     g_printer = nullptr;
-    std::printf("stopped after %lld labels\n", static_cast<long long>(printer.media().labels));
+    moze_platform::print_to(stdout, "stopped after %lld labels\n", static_cast<long long>(printer.media().labels));
     return 0;
 }
 

@@ -7,15 +7,16 @@
 #include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
 void help_sn() {
-    std::printf(
-        "usage: mozelabel sn --port SETTING [--model NAME]\n\n"
-        "Asks the printer for its serial number (ZZZGETSN) and prints it.\n\n%s"
-        "  --model NAME       a built-in model (default %s)\n",
-        kPortHelp, kDefaultModel);
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel sn --port SETTING [--model NAME]\n\n"
+                            "Asks the printer for its serial number (ZZZGETSN) and prints it.\n\n%s"
+                            "  --model NAME       a built-in model (default %s)\n",
+                            kPortHelp, kDefaultModel);
 }
 
 int run_sn(int argc, char **argv) {
@@ -29,7 +30,7 @@ int run_sn(int argc, char **argv) {
         print_failure("mozelabel sn", code);
         return 1;
     }
-    std::printf("%s\n", serial);
+    moze_platform::print_to(stdout, "%s\n", serial);
     return 0;
 }
 

@@ -7,16 +7,17 @@
 #include "cli/port_option.h"
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
 void help_status() {
-    std::printf(
-        "usage: mozelabel status --port SETTING [--model NAME]\n\n"
-        "Sends the status request (ESC ! ?) and prints the status byte the\n"
-        "printer answers, in hexadecimal and decimal, and in words.\n\n%s"
-        "  --model NAME       a built-in model (default %s)\n",
-        kPortHelp, kDefaultModel);
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel status --port SETTING [--model NAME]\n\n"
+                            "Sends the status request (ESC ! ?) and prints the status byte the\n"
+                            "printer answers, in hexadecimal and decimal, and in words.\n\n%s"
+                            "  --model NAME       a built-in model (default %s)\n",
+                            kPortHelp, kDefaultModel);
 }
 
 int run_status(int argc, char **argv) {
@@ -32,7 +33,7 @@ int run_status(int argc, char **argv) {
     }
     char words[256];
     if (FormatStatus(status, MOZE_LANG_ENGLISH, words, sizeof words) != 0) words[0] = '\0';
-    std::printf("status 0x%02X (%d): %s\n", static_cast<unsigned>(status), status, words);
+    moze_platform::print_to(stdout, "status 0x%02X (%d): %s\n", static_cast<unsigned>(status), status, words);
     return 0;
 }
 

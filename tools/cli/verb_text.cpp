@@ -8,29 +8,30 @@
 #include "cli/verbs.h"
 #include "mozelabel/mozelabel.h"
 #include "platform/console.h"
+#include "platform/print.h"
 
 namespace moze_cli {
 
 void help_text() {
-    std::printf(
-        "usage: mozelabel text --port SETTING --font FONT --height N [--model NAME]\n"
-        "                      [--x N] [--y N] [--rotation DEGREES]\n"
-        "                      [--bold] [--italic] [--underline] TEXT\n\n"
-        "Prints one label holding TEXT drawn on this computer in any installed\n"
-        "font and sent as a picture (KVAD_TextPicture): scripts the printer has\n"
-        "no font for, joined and right-to-left ones too. TEXT is UTF-8; a line\n"
-        "feed in it starts a new line; '-' reads the text from standard input.\n"
-        "The label is cleared first and printed once after the picture.\n\n%s"
-        "  --model NAME       a built-in model (default %s), whose print width\n"
-        "                     bounds the picture\n"
-        "  --font FONT        an installed font family ('fc-list : family' on\n"
-        "                     Linux) or the path of a font file\n"
-        "  --height N         line height in dots, 4 to 1000\n"
-        "  --x N, --y N       top-left corner of the picture in dots (default 0)\n"
-        "  --rotation DEGREES 0, 90, 180 or 270, turned clockwise (default 0)\n"
-        "  --bold, --italic, --underline\n"
-        "                     the style; the family's own faces where it has them\n",
-        kPortHelp, kDefaultModel);
+    moze_platform::print_to(stdout,
+                            "usage: mozelabel text --port SETTING --font FONT --height N [--model NAME]\n"
+                            "                      [--x N] [--y N] [--rotation DEGREES]\n"
+                            "                      [--bold] [--italic] [--underline] TEXT\n\n"
+                            "Prints one label holding TEXT drawn on this computer in any installed\n"
+                            "font and sent as a picture (KVAD_TextPicture): scripts the printer has\n"
+                            "no font for, joined and right-to-left ones too. TEXT is UTF-8; a line\n"
+                            "feed in it starts a new line; '-' reads the text from standard input.\n"
+                            "The label is cleared first and printed once after the picture.\n\n%s"
+                            "  --model NAME       a built-in model (default %s), whose print width\n"
+                            "                     bounds the picture\n"
+                            "  --font FONT        an installed font family ('fc-list : family' on\n"
+                            "                     Linux) or the path of a font file\n"
+                            "  --height N         line height in dots, 4 to 1000\n"
+                            "  --x N, --y N       top-left corner of the picture in dots (default 0)\n"
+                            "  --rotation DEGREES 0, 90, 180 or 270, turned clockwise (default 0)\n"
+                            "  --bold, --italic, --underline\n"
+                            "                     the style; the family's own faces where it has them\n",
+                            kPortHelp, kDefaultModel);
 }
 
 namespace {
@@ -119,7 +120,7 @@ int run_text(int argc, char **argv) {
         print_failure((std::string("mozelabel text: ") + step).c_str(), code);
         return 1;
     }
-    std::printf("text picture printed on %s\n", setting);
+    moze_platform::print_to(stdout, "text picture printed on %s\n", setting);
     return 0;
 }
 

@@ -60,5 +60,8 @@ bool wants_help(int argc, char **argv);
 
 // Prints "CODE: message" for a library or system code to stderr.
 void print_failure(const char *what, int code);
+// The message for a library code (0 and below; "" when it has none) or a
+// system code, in the tool's text; language as FormatError takes it.
+std::string message_of(int code, int language = 0);
 
 }  // namespace moze_cli

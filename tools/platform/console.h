@@ -1,9 +1,11 @@
 // What the tool needs of the console and the standard streams, per OS
-// (posix/, win32/): Ctrl-C and the byte-exact standard streams.
+// (posix/, win32/): Ctrl-C, the byte-exact standard streams and text on
+// them.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace moze_platform {
 
@@ -18,6 +20,13 @@ void release_interrupt_handler();
 // Writes to standard error without locking or allocating: safe in a
 // signal handler.
 void write_stderr_now(const char *text, std::size_t length);
+
+// Writes the tool's text (platform/text.h) to stdout or stderr. A Windows
+// console gets it through WriteConsoleW, so that every character shows
+// whatever the console's code page; anything else (a file, a pipe) gets it
+// in the ANSI code page's bytes, where characters it lacks become '?'.
+// POSIX writes the bytes as they are.
+void write_text(std::FILE *stream, const std::string &text);
 
 // Makes a standard stream pass bytes as they are (Windows opens them in
 // text mode, which turns CR LF into LF and ends input at 0x1A).

@@ -5,8 +5,10 @@
 
 namespace moze_platform {
 
-// Through the library's platform layer (strerror_r / FormatMessageA),
-// without the line break Windows ends its messages with.
-std::string system_text(int code);
+// In the tool's text (platform/text.h), without the line break Windows ends
+// its messages with: strerror_r through the library's platform layer on
+// POSIX, FormatMessageW on Windows (in the language given as FormatError
+// takes it, 0 for the user's).
+std::string system_text(int code, int language = 0);
 
 }  // namespace moze_platform

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
+#include "platform/files.h"
 #include "platform/multibyte.h"
 
 namespace moze_vp {
@@ -24,6 +26,42 @@ struct Fonts::Face {
 };
 
 namespace {
+
+// FreeType reads the font through a stream on a file the platform opened,
+// so that a font in a folder of any name opens (FreeType's own fopen would
+// take the name in the ANSI code page on Windows).
+unsigned long read_font(FT_Stream stream, unsigned long offset, unsigned char *buffer, unsigned long count) {
+    std::FILE *file = static_cast<std::FILE *>(stream->descriptor.pointer);
+    // A seek alone (count 0) reports failure as non-zero.
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return count == 0 ? 1 : 0;
+    return count == 0 ? 0 : static_cast<unsigned long>(std::fread(buffer, 1, count, file));
+}
+
+void close_font(FT_Stream stream) {
+    std::fclose(static_cast<std::FILE *>(stream->descriptor.pointer));
+    delete stream;
+}
+
+FT_Error open_face(FT_Library library, const std::string &path, FT_Face *face) {
+    std::FILE *file = moze_platform::open_file(path, "rb");
+    if (!file) return FT_Err_Cannot_Open_Resource;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size <= 0) {
+        std::fclose(file);
+        return FT_Err_Cannot_Open_Stream;
+    }
+    FT_Stream stream = new FT_StreamRec{};
+    stream->descriptor.pointer = file;
+    stream->size = static_cast<unsigned long>(size);
+    stream->read = read_font;
+    stream->close = close_font;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    // FreeType closes the stream, on failure too.
+    return FT_Open_Face(library, &args, 0, face);
+}
 
 constexpr int64_t kMaxMultiplier = 10;
 constexpr int64_t kMaxPoints = 500;
@@ -48,7 +86,7 @@ Fonts::Fonts(const std::string &dir, const std::string &fallback) : dir_(dir) {
     for (const File &file : files) {
         if (file.path.empty()) continue;  // no fallback font asked for
         FT_Face f = nullptr;
-        if (FT_New_Face(library, file.path.c_str(), 0, &f) == 0) {
+        if (open_face(library, file.path, &f) == 0) {
             *file.face = new Face;
             (*file.face)->face = f;
         } else if (missing_.empty()) {

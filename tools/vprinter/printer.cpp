@@ -15,12 +15,13 @@
 #include "mozelabel/moze_constants.h"
 #include "vprinter/parse.h"
 #include "vprinter/state.h"
+#include "platform/print.h"
 
 namespace moze_vp {
 
 void PrinterState::log(const std::string &text) {
     log_lines.push_back(text);
-    if (options.log_to_stderr) std::fprintf(stderr, "vprinter: %s\n", text.c_str());
+    if (options.log_to_stderr) moze_platform::print_to(stderr, "vprinter: %s\n", text.c_str());
     folder.append_log(text + "\n");
 }
 
@@ -117,12 +118,14 @@ VirtualPrinter::VirtualPrinter(const Options &options) : impl_(new PrinterState(
     if (p.options.serial.size() > kMaxSerial) p.options.serial.resize(kMaxSerial);
     std::error_code ec;
     const std::string &out = p.options.out_dir;
-    p.dir = std::filesystem::absolute(out, ec).lexically_normal().string();
+    // The folder is named in the tool's text, UTF-8 on Windows.
+    const std::filesystem::path folder = std::filesystem::u8path(out);
+    p.dir = std::filesystem::absolute(folder, ec).lexically_normal().u8string();
     // Every failure is told in the system's own words, from the step that
     // failed: making the folder, opening it, or writing in it.
     if (!p.fonts.missing().empty()) {
         p.error = p.fonts.missing();
-    } else if (!std::filesystem::is_directory(out, ec) && !std::filesystem::create_directories(out, ec) && ec) {
+    } else if (!std::filesystem::is_directory(folder, ec) && !std::filesystem::create_directories(folder, ec) && ec) {
         p.error = "cannot make folder " + out + ": " + ec.message();
     } else {
         bool writing = false;

@@ -40,4 +40,6 @@ void write_stderr_now(const char *text, std::size_t length) {
 
 void use_binary_mode(std::FILE *) {}
 
+void write_text(std::FILE *stream, const std::string &text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
 }  // namespace moze_platform

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/win32/wide.h"
+
 namespace moze_platform {
 
 namespace {
@@ -35,5 +37,29 @@ void write_stderr_now(const char *text, std::size_t length) {
 }
 
 void use_binary_mode(std::FILE *stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+void write_text(std::FILE *stream, const std::string &text) {
+    const HANDLE handle = stream == stdout   ? GetStdHandle(STD_OUTPUT_HANDLE)
+                          : stream == stderr ? GetStdHandle(STD_ERROR_HANDLE)
+                                             : INVALID_HANDLE_VALUE;
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        const std::string bytes = utf8_to_code_page(text, CP_ACP);
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        return;
+    }
+    std::fflush(stream);  // what went out through the C library comes first
+    const std::wstring wide = to_wide(text);
+    // In pieces the console takes at once, never between the halves of a
+    // surrogate pair.
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < wide.size();) {
+        std::size_t n = wide.size() - at < kPiece ? wide.size() - at : kPiece;
+        if (n == kPiece && IS_HIGH_SURROGATE(wide[at + n - 1])) --n;
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(n), &written, nullptr) || written == 0) return;
+        at += written;
+    }
+}
 
 }  // namespace moze_platform

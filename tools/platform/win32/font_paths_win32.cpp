@@ -2,21 +2,24 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide.h"
+
 namespace moze_platform {
 
 namespace {
 
+// By its UTF-16 name, so that a folder of any name works.
 std::string program_dir() {
-    char path[MAX_PATH * 2];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path) return ".";
-    std::string dir(path, n);
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+    if (n == 0 || n >= sizeof path / sizeof path[0]) return ".";
+    std::string dir = from_wide(std::wstring(path, n));
     const size_t slash = dir.find_last_of("\\/");
     return slash == std::string::npos ? "." : dir.substr(0, slash);
 }
 
 bool has_file(const std::string &path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

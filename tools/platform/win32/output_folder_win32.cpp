@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/system_text.h"
+#include "platform/win32/wide.h"
 
 namespace moze_platform {
 
@@ -15,8 +16,8 @@ HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 // A file in the folder: OPEN_REPARSE_POINT so that a link planted in the
 // folder is replaced, not followed.
 HANDLE open_in(const std::string &folder, const std::string &name, DWORD access, DWORD disposition) {
-    return CreateFileA((folder + "\\" + name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return CreateFileW(to_wide(folder + "\\" + name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 }  // namespace
@@ -28,7 +29,7 @@ OutputFolder::~OutputFolder() {
 std::string OutputFolder::open(const std::string &path, bool *writing) {
     *writing = false;
     path_ = path;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return system_text(static_cast<int>(GetLastError()));
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return system_text(ERROR_DIRECTORY);
     const HANDLE log = open_in(path, "vprinter.log", FILE_APPEND_DATA, OPEN_ALWAYS);
