@@ -1,4 +1,5 @@
 #include "api/models.h"
+#include "api/printer_record.h"
 
 #include <cstring>
 

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/printer_record.h"
 
 // One row of the model table.
 struct ModelEntry {
@@ -20,6 +19,10 @@ struct ModelEntry {
     float unit_size;
     std::int32_t max_picture_rows;  // the highest picture KVAD_BitMap takes
 };
+
+// The record ApplyModel fills in; kept opaque here so that a reader of the
+// table does not see the printer record's layout.
+struct LabelContext;
 
 namespace moze {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/models.h"
+#include "api/printer_record.h"
 
 namespace moze {
 namespace {
