@@ -186,15 +186,18 @@ def main():
             pieces.append(components(upright(label, 0)) if label else 0)
         check(0 < pieces[0] < pieces[1], "Arabic letters are joined: %d pieces joined, %d apart" % tuple(pieces))
 
-        # Right to left: the Latin digits end up at the left of the line.
-        code, err, label = printer.text("العدد 123", "--font", "Noto Sans Arabic", "--height", "64")
+        # A line that begins in Arabic runs right to left: the Latin word and
+        # digits at its end stand at its left (in a font with both scripts).
+        code, err, label = printer.text("العدد المطلوب هو ABC 123", "--font", "DejaVu Sans", "--height", "64")
         if label:
             line = upright(label, 0)
             halves = [with_margin(line.crop((0, 0, line.width // 2, line.height))),
                       with_margin(line.crop((line.width // 2, 0, line.width, line.height)))]
-            digits = [read(half, "eng", work, "-c", "tessedit_char_whitelist=0123456789").strip() for half in halves]
-            check(digits[0] == "123" and "123" not in digits[1],
-                  "the digits of a right-to-left line are on its left: %r" % digits)
+            latin = [read(half, "eng", work, "-c", "tessedit_char_whitelist=ABC0123456789").strip() for half in halves]
+            check("ABC" in latin[0] and "123" in latin[0] and "ABC" not in latin[1],
+                  "the Latin end of a right-to-left line stands at its left: %r" % latin)
+        else:
+            check(False, "the right-to-left line printed (exit %d: %s)" % (code, err.strip()))
 
         # Bold and underline: more ink, and a long line under the text.
         styles = {}
