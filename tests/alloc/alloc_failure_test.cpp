@@ -105,6 +105,9 @@ struct Fixture {
     std::string picture =
         std::string(std::getenv("MOZE_FIXTURES") ? std::getenv("MOZE_FIXTURES") : "") + "/images/colour24.bmp";
     std::string file_port = "FILE," + dir.path("out.prn");
+    // A font by its file: the text picture's own allocations around the
+    // text engine fail one at a time, with no system font lookup.
+    std::string latin_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::string label_file = "FILE," + dir.path("label.prn");
     std::string device_path = "moze:/dev/bus/LPT/" + dir.path("lpt");
     std::string network = printer.setting();
@@ -220,6 +223,18 @@ const Row kRows[] = {
      }},
     {"label to a file", [](Fixture &f, Calls &c) { label_path(c, f.label_file, f.picture, false); }},
     {"label to a network printer", [](Fixture &f, Calls &c) { label_path(c, f.network, f.picture, true); }},
+    {"text picture from a font file",
+     [](Fixture &f, Calls &c) {
+         Printer *p = nullptr;
+         if (!c.call("PrinterCreator", PrinterCreator(&p, "ML-310"))) return;
+         if (c.call("PortOpen", PortOpen(p, f.label_file.c_str()))) {
+             c.call("KVAD_TextPicture", KVAD_TextPicture(p, 10, 10, f.latin_font.c_str(), 40, MOZE_ROTATE_90,
+                                                         MOZE_STYLE_BOLD | MOZE_STYLE_UNDERLINE,
+                                                         "Ab\n\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 12"));
+             c.call("PortClose", PortClose(p));
+         }
+         c.call("PrinterDestroy", PrinterDestroy(p));
+     }},
     {"port URIs", [](Fixture &, Calls &c) { uri_path(c); }},
     {"messages", [](Fixture &, Calls &c) { message_path(c); }},
     {"USB printer",
