@@ -96,6 +96,8 @@ PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"
       "tracking=mark gap=4|1|BLINE 4 mm"
       "tracking=continuous gap=4|1|GAP 0 mm"
       "gap=6|1|GAP 6 mm"
+      "offset=5|1|tear on, offset 5 mm"
+      "offset=-3|1|tear on, offset -3 mm"
       "width=4000 length=3000|1|320x240 dots; .*media 40x30 mm"
       "format=image/pwg-raster file=label.pwg|1|400x240 dots; .*media 50x30 mm"
       "format=image/pwg-raster file=label.pwg copies=2|2|PRINT.*media 50x30 mm"
@@ -104,10 +106,10 @@ PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"
     for c in "${option_cases[@]}"; do
       IFS='|' read -r vars count want <<<"$c"
       declare -A v=([format]=image/png [file]=label.png [copies]=1 [darkness]=0 [speed]=0 [scaling]=auto
-        [tracking]=gap [gap]=3 [width]=5000 [length]=3000)
+        [tracking]=gap [gap]=3 [offset]=0 [width]=5000 [length]=3000)
       for kv in $vars; do v[${kv%%=*}]=${kv#*=}; done
       defs=()
-      for k in format copies darkness speed scaling tracking gap width length; do defs+=(-d "$k=${v[$k]}"); done
+      for k in format copies darkness speed scaling tracking gap offset width length; do defs+=(-d "$k=${v[$k]}"); done
       before=$(labels_in opts)
       id=$(ipptool -tv -f "$work/${v[file]}" "${defs[@]}" "$(uri opts)" "$here/print-options.test" 2>&1 |
         sed -n 's/^ *job-id (integer) = //p' | head -1)
@@ -128,7 +130,7 @@ PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"
     # asks for it to be scaled.
     before=$(labels_in opts)
     id=$(ipptool -tv -f "$work/wide.pwg" -d format=image/pwg-raster -d copies=1 -d darkness=0 -d speed=0 \
-      -d scaling=none -d tracking=gap -d gap=3 -d width=5000 -d length=3000 "$(uri opts)" "$here/print-options.test" 2>&1 |
+      -d scaling=none -d tracking=gap -d gap=3 -d offset=0 -d width=5000 -d length=3000 "$(uri opts)" "$here/print-options.test" 2>&1 |
       sed -n 's/^ *job-id (integer) = //p' | head -1)
     wait_job opts "${id:-0}" aborted
     sleep 0.5
@@ -138,20 +140,19 @@ PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"
     else
       fail "a wide page without scaling: job $(job_state opts "${id:-0}"), $(($(labels_in opts) - before)) labels, '$msg'"
     fi
-    # Tear-off or applicator is a printer setting. (PAPPL 1.3 refuses every
-    # Set-Printer-Attributes of label-tear-offset-configured, so the offset
-    # stays at its configured value here.)
-    ipptool -tv -d mode=applicator "$(uri opts)" "$here/label-mode.test" >"$work/label-mode.out" 2>&1 ||
+    # Tear-off or applicator, the offset and the gap are printer settings,
+    # which a job that names none of them takes.
+    ipptool -tv -d mode=applicator -d offset=4 -d gap=5 "$(uri opts)" "$here/label-mode.test" >"$work/label-mode.out" 2>&1 ||
       fail "the label mode could not be set: $(cat "$work/label-mode.out")"
     before=$(labels_in opts)
     id=$(print_file opts "$work/label.png")
     if wait_job opts "${id:-0}" completed && wait_labels opts $((before + 1)) &&
-      label_lines opts 1 | grep -q "tear off, offset 0 mm"; then
-      pass "applicator mode reaches the label as SET TEAR OFF"
+      label_lines opts 1 | grep -q "GAP 5 mm, .*tear off, offset 4 mm"; then
+      pass "the printer's applicator mode, 4 mm offset and 5 mm gap reach the label"
     else
       fail "label mode: $(label_lines opts 1)"
     fi
-    ipptool -t -d mode=tear-off "$(uri opts)" "$here/label-mode.test" >/dev/null 2>&1
+    ipptool -t -d mode=tear-off -d offset=0 -d gap=3 "$(uri opts)" "$here/label-mode.test" >/dev/null 2>&1
     ;;
   pictures)
     before=$(labels_in main)

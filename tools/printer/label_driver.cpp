@@ -57,6 +57,8 @@ void add_driver_attributes(ipp_t **attrs) {
     ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "label-conversion-default", nullptr, "threshold");
     ippAddRange(*attrs, IPP_TAG_PRINTER, "label-gap-supported", 0, kMaxGapMm);
     ippAddInteger(*attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-gap-default", kDefaultGapMm);
+    ippAddRange(*attrs, IPP_TAG_PRINTER, "label-offset-supported", -kMaxOffsetMm, kMaxOffsetMm);
+    ippAddInteger(*attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-offset-default", 0);
 }
 
 }  // namespace
@@ -157,9 +159,10 @@ bool label_driver_callback(pappl_system_t *system, const char *driver_name, cons
     data->darkness_configured = 50;
     data->darkness_default = 0;
 
-    data->num_vendor = 2;
+    data->num_vendor = 3;
     data->vendor[0] = kConversionAttr;
     data->vendor[1] = kGapAttr;
+    data->vendor[2] = kOffsetAttr;
     add_driver_attributes(driver_attrs);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "printer/label_link.h"
 #include "printer/label_picture.h"
@@ -63,14 +64,28 @@ int dots_of(int hundredths, int dpi) {
     return static_cast<int>(std::lround(static_cast<double>(hundredths) * dpi / kHundredthsPerInch));
 }
 
-const char *vendor_value(const pappl_pr_options_t *options, const char *name) {
-    return cupsGetOption(name, options->num_vendor, options->vendor);
+// One of our own options: the job's value, else the printer's default
+// (PAPPL 1.3 hands the driver only the values a job gave). False when
+// neither is there.
+bool vendor_value(pappl_job_t *job, const pappl_pr_options_t *options, const char *name, std::string &value) {
+    if (const char *v = cupsGetOption(name, options->num_vendor, options->vendor)) {
+        value = v;
+        return true;
+    }
+    ipp_t *attrs = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
+    const std::string default_name = std::string(name) + "-default";
+    ipp_attribute_t *attr = ippFindAttribute(attrs, default_name.c_str(), IPP_TAG_ZERO);
+    char text[256] = {0};
+    if (attr) ippAttributeString(attr, text, sizeof text);
+    ippDelete(attrs);
+    value = text;
+    return attr != nullptr;
 }
 
-Conversion conversion_for(const pappl_pr_options_t *options) {
+Conversion conversion_for(pappl_job_t *job, const pappl_pr_options_t *options) {
     if (options->print_content_optimize == PAPPL_CONTENT_PHOTO) return Conversion::diffusion;
     Conversion conversion = Conversion::threshold;
-    if (const char *v = vendor_value(options, kConversionAttr)) parse_conversion(v, conversion);
+    if (std::string v; vendor_value(job, options, kConversionAttr, v)) parse_conversion(v, conversion);
     return conversion;
 }
 
@@ -205,13 +220,16 @@ bool end_label_page(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_
     papplPrinterGetDriverData(printer, &data);
     const bool gap = media.tracking != PAPPL_MEDIA_TRACKING_MARK;
     int gap_mm = kDefaultGapMm;
-    if (const char *v = vendor_value(options, kGapAttr)) gap_mm = clamp(std::atoi(v), 0, kMaxGapMm);
+    std::string value;
+    if (vendor_value(job, options, kGapAttr, value)) gap_mm = clamp(std::atoi(value.c_str()), 0, kMaxGapMm);
     if (media.tracking == PAPPL_MEDIA_TRACKING_CONTINUOUS) gap_mm = 0;
     const int width_mm = mm_of(media.size_width), length_mm = mm_of(media.size_length);
     const int speed = speed_for(options), density = density_for(options);
     const bool tear = data.mode_configured != PAPPL_LABEL_MODE_APPLICATOR;
-    const int offset_mm = mm_of(data.tear_offset_configured);
-    const Conversion conversion = conversion_for(options);
+    int offset_mm = mm_of(data.tear_offset_configured);
+    if (vendor_value(job, options, kOffsetAttr, value))
+        offset_mm = clamp(std::atoi(value.c_str()), -kMaxOffsetMm, kMaxOffsetMm);
+    const Conversion conversion = conversion_for(job, options);
     const int x = std::max(0, (label_width - lj->page.width) / 2);
     // A raster document leaves its copies to the printer; PAPPL repeats the
     // pages of the pictures it renders itself.

@@ -53,10 +53,14 @@ void register_picture_filters(pappl_system_t *system);
 // format first); rasters stream to the job callbacks.
 constexpr const char *kDriverFormat = "image/png";
 
-// The vendor attribute of the conversion and the gap, and their defaults.
+// The vendor attributes of the conversion, the gap and the tear-off offset
+// (mm, OFFSET), and their defaults. The offset is ours because PAPPL 1.3
+// refuses every Set-Printer-Attributes of its label-tear-offset-configured.
 constexpr const char *kConversionAttr = "label-conversion";
 constexpr const char *kGapAttr = "label-gap";
 constexpr int kDefaultGapMm = 3, kMaxGapMm = 20;
+constexpr const char *kOffsetAttr = "label-offset";
+constexpr int kMaxOffsetMm = 15;
 
 PrinterState *state_of(pappl_printer_t *printer);
 
