@@ -18,6 +18,7 @@ SYSTEM_DLLS = {
     "kernel32.dll", "msvcrt.dll", "ws2_32.dll", "setupapi.dll", "winspool.drv",
     "gdiplus.dll", "advapi32.dll", "user32.dll", "gdi32.dll", "ole32.dll",
     "oleaut32.dll", "shell32.dll", "api-ms-win-crt-runtime-l1-1-0.dll",
+    "usp10.dll",
 }
 
 # Names applications link against: headers may add to them, never drop one.
