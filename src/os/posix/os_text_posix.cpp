@@ -16,6 +16,7 @@
 #include <string>
 
 #include "mozelabel/moze_constants.h"
+#include "os/invisible_chars.h"
 #include "os/os_image.h"
 #include "os/os_text.h"
 #include "os/utf8.h"
@@ -165,14 +166,6 @@ int open_face(FT_Library library, const char *font, int style, Face *face, FontC
         choice->make_italic = (style & MOZE_STYLE_ITALIC) && !(face->handle->style_flags & FT_STYLE_FLAG_ITALIC);
     }
     return 0;
-}
-
-// Characters that draw nothing in any font: they neither need a glyph nor
-// count as one.
-bool draws_nothing(std::uint32_t c) {
-    return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 ||
-           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF;
 }
 
 bool has_a_glyph(FT_Face face, std::string_view utf8) {

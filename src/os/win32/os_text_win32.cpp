@@ -17,6 +17,7 @@
 
 #include "mozelabel/moze_constants.h"
 #include "os/font_tables.h"
+#include "os/invisible_chars.h"
 #include "os/os_image.h"
 #include "os/os_text.h"
 #include "os/utf8.h"
@@ -203,14 +204,6 @@ HFONT create_font(const std::wstring &family, bool from_file, int height, int st
     logfont.lfQuality = ANTIALIASED_QUALITY;
     family.copy(logfont.lfFaceName, LF_FACESIZE - 1);
     return CreateFontIndirectW(&logfont);
-}
-
-// Characters that draw nothing in any font: they neither need a glyph nor
-// count as one.
-bool draws_nothing(std::uint32_t c) {
-    return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 ||
-           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF;
 }
 
 // Whether the selected face itself (no fallback font) has a glyph for one of
