@@ -6,7 +6,10 @@ if(WIN32)
   list(APPEND MOZE_PLATFORM_LIBS ole32)  # pictures from memory: a stream over a copy
   list(APPEND MOZE_PLATFORM_LIBS ws2_32)  # TCP sockets
   list(APPEND MOZE_PLATFORM_LIBS winspool ws2_32)  # printer queues
-  list(APPEND MOZE_PLATFORM_LIBS gdi32 usp10)  # text pictures: GDI draws, Uniscribe lays lines out
+  # Text pictures: Uniscribe lays lines out, GDI draws them. usp10 comes
+  # first: MinGW's gdi32 also names the Script* functions, which only newer
+  # Windows' gdi32.dll has.
+  list(APPEND MOZE_PLATFORM_LIBS usp10 gdi32)
   # The message table is written in UTF-8; Windows callers read code page 936.
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/io/error_format.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/api/status_words.cpp

@@ -243,6 +243,12 @@ def main():
             failures.append(f"file format is not {want}: {fmt.strip()}")
         for dll in sorted(imports - SYSTEM_DLLS):
             failures.append(f"imports a non-system DLL: {dll}")
+        # Uniscribe is usp10.dll's on every Windows; only newer gdi32.dll
+        # files carry it too, and MinGW's gdi32 import library names it.
+        text = run([args.objdump, "-p", args.library])
+        for dll in sorted(imports - {"usp10.dll"}):
+            for name in sorted(n for n in imported_from(text, dll) if n.startswith("Script")):
+                failures.append(f"imports {name} from {dll}, not usp10.dll")
         if args.def_file:
             failures += check_def(args.def_file, args.library, declared)
     for name in sorted(KEPT - named):
