@@ -6,9 +6,12 @@ text must read exactly as sent (white space aside), turned back from 90, 180
 and 270 degrees too; Arabic letters must be joined; bold and underline must
 show; fonts and texts the library refuses must print no label.
 
-    check_text_pictures.py MOZELABEL WORK_DIR
+    check_text_pictures.py MOZELABEL WORK_DIR [WINE_RUN]
 
-Needs Pillow and tesseract with chi_sim, ara and eng.
+With WINE_RUN (scripts/wine-run) MOZELABEL is the Windows tool, run under
+Wine as an English-locale user, so that its DLL's text layout is what is
+read; it reaches files through Z:. Needs Pillow and tesseract with chi_sim,
+ara and eng.
 """
 import os
 import re
@@ -24,9 +27,13 @@ MODEL = "ML-2100"  # 1680 dots wide; the virtual printer draws it dot for dot
 CHINESE = "中文标签打印测试"
 ARABIC = "مرحبا بالعالم 2024"
 LATIN = "Label 42: quick brown fox"
+# The Windows tool under Wine reads Linux paths through Z:.
+DRIVE = ""
 CASES = [
-    # (what, font, height, text, tesseract language)
+    # (what, font, height, text, tesseract language); a font file's path
+    # is spelt here as Linux spells it.
     ("Chinese", "WenQuanYi Micro Hei", 64, CHINESE, "chi_sim"),
+    ("Chinese from its file", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 64, CHINESE, "chi_sim"),
     ("Arabic", "Noto Sans Arabic", 64, ARABIC, "ara"),
     ("Latin", "DejaVu Sans", 56, LATIN, "eng"),
 ]
@@ -40,11 +47,17 @@ def check(ok, what):
         failures.append(what)
 
 
+def font_path(font):
+    return DRIVE + font if font.startswith("/") else font
+
+
 class VirtualPrinter:
-    def __init__(self, tool, out):
-        self.tool, self.out = tool, out
-        self.proc = subprocess.Popen([tool, "serve", "--listen", "127.0.0.1:0", "--out", out, "--model", MODEL],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    def __init__(self, command, out, env):
+        self.command, self.out, self.env = command, out, env
+        # A session of its own: a stop reaches the program behind any launcher.
+        self.proc = subprocess.Popen(command + ["serve", "--listen", "127.0.0.1:0", "--out", DRIVE + out, "--model",
+                                                MODEL], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                     env=env, start_new_session=True)
         line = self.proc.stdout.readline()
         found = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
         if not found:
@@ -53,12 +66,14 @@ class VirtualPrinter:
         self.port = "NET,127.0.0.1," + found.group(1)
         self.labels = 0
 
-    def text(self, text, *options):
-        """Runs `mozelabel text`; (exit code, stderr, the new label's path or None)."""
-        args = [self.tool.encode(), b"text", b"--port", self.port.encode(), b"--model", MODEL.encode()]
+    def text(self, text, *options, stdin=None):
+        """Runs `mozelabel text` (with stdin: TEXT is '-' and stdin its bytes);
+        (exit code, stderr, the new label's path or None)."""
+        args = [c.encode() for c in self.command] + [b"text", b"--port", self.port.encode(), b"--model",
+                                                     MODEL.encode()]
         args += [o.encode() if isinstance(o, str) else o for o in options]
         args.append(text.encode() if isinstance(text, str) else text)
-        run = subprocess.run(args, capture_output=True, timeout=60)
+        run = subprocess.run(args, input=stdin, capture_output=True, timeout=120, env=self.env)
         return run.returncode, run.stderr.decode(errors="replace"), self.next_label(run.returncode == 0)
 
     def next_label(self, expected):
@@ -74,11 +89,12 @@ class VirtualPrinter:
         return None
 
     def stop(self):
-        self.proc.send_signal(signal.SIGINT)
+        os.killpg(self.proc.pid, signal.SIGINT)
         try:
             self.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
 
 
 def upright(path, degrees):
@@ -151,7 +167,13 @@ def longest_rows(image):
 
 
 def main():
-    tool, work = sys.argv[1], sys.argv[2]
+    global DRIVE
+    tool, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    command, env = [tool], dict(os.environ)
+    if len(sys.argv) > 3:
+        command, DRIVE = [sys.argv[3], tool], "Z:"
+        # An English user whose command line Wine reads as UTF-8.
+        env["LC_ALL"] = "C.UTF-8"
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     for language in ("chi_sim", "ara", "eng"):
@@ -159,11 +181,11 @@ def main():
         if language not in langs:
             raise SystemExit("tesseract has no '%s' (Debian: tesseract-ocr-%s)" % (
                 language, {"chi_sim": "chi-sim"}.get(language, language)))
-    printer = VirtualPrinter(tool, os.path.join(work, "labels"))
+    printer = VirtualPrinter(command, os.path.join(work, "labels"), env)
     try:
         for what, font, height, text, language in CASES:
             for degrees in (0, 90, 180, 270):
-                code, err, label = printer.text(text, "--font", font, "--height", str(height),
+                code, err, label = printer.text(text, "--font", font_path(font), "--height", str(height),
                                                 "--rotation", str(degrees), "--x", "40", "--y", "40")
                 if code != 0 or not label:
                     check(False, "%s at %d: printed (exit %d: %s)" % (what, degrees, code, err.strip()))
@@ -188,8 +210,12 @@ def main():
 
         # A line that begins in Arabic runs right to left: the Latin word and
         # digits at its end stand at its left (in a font with both scripts).
+        # Wine 8's Uniscribe puts a Latin word followed by digits at such a
+        # line's right end, unlike the bidirectional rules: not checked there.
         code, err, label = printer.text("العدد المطلوب هو ABC 123", "--font", "DejaVu Sans", "--height", "64")
-        if label:
+        if DRIVE:
+            print("skip the Latin end of a right-to-left line: Wine's Uniscribe orders it otherwise")
+        elif label:
             line = upright(label, 0)
             halves = [with_margin(line.crop((0, 0, line.width // 2, line.height))),
                       with_margin(line.crop((line.width // 2, 0, line.width, line.height)))]
@@ -220,15 +246,20 @@ def main():
         # Refusals: each says its code and prints no label.
         refusals = [
             ("a family that is not installed", ["--font", "No Such Family", "--height", "40"], "Label", ": -105:"),
-            ("a font file that is not there", ["--font", "/nonexistent/Font.ttf", "--height", "40"], "Label",
-             ": -105:"),
+            ("a font file that is not there", ["--font", font_path("/nonexistent/Font.ttf"), "--height", "40"],
+             "Label", ": -105:"),
             ("Chinese in a Latin-only font", ["--font", "DejaVu Sans", "--height", "40"], CHINESE, ": -106:"),
-            ("text that is not UTF-8", ["--font", "DejaVu Sans", "--height", "40"], b"caf\xe9", ": -1:"),
+            # Through standard input: a Windows command line holds no bytes
+            # that are not text.
+            ("text that is not UTF-8", ["--font", "DejaVu Sans", "--height", "40"], b"caf\xe9\n", ": -1:"),
             ("wider than the model", ["--font", "DejaVu Sans", "--height", "200"], "W" * 60, ": -25:"),
             ("a height out of range", ["--font", "DejaVu Sans", "--height", "1001"], "Label", "--height"),
         ]
         for what, options, text, says in refusals:
-            code, err, label = printer.text(text, *options)
+            if isinstance(text, bytes):
+                code, err, label = printer.text("-", *options, stdin=text)
+            else:
+                code, err, label = printer.text(text, *options)
             check(code != 0 and says in err and label is None,
                   "%s is refused with '%s' and no label (exit %d: %s)" % (what, says, code, err.strip()))
     finally:
