@@ -226,7 +226,9 @@ TEST(TextLayout, ArabicLettersJoin) {
 
 // Right to left: in "ا ب" the alef (the one letter that reaches high) is at
 // the right end. A line that starts with Arabic reads right to left as a
-// whole, so Latin after it stands at its left end.
+// whole, so Latin after it stands at its left end. (Wine 8's Uniscribe puts
+// digits that follow Latin in such a line at the far left, "39 مرحبا Code"
+// for "مرحبا Code 39", so the Latin here has none.)
 TEST(TextLayout, ArabicRunsRightToLeft) {
     const Drawn beh = draw(kArabic, "ب", 60), line = draw(kArabic, "ا ب", 60);
     expect_drawn(line, 60, "alef beh");
