@@ -342,17 +342,31 @@ int lay_out(HDC dc, const std::wstring &text, int height, TextLine *out) {
     return 0;
 }
 
+// Whether the system has the family as it is, without any file of ours.
+bool installed(HDC dc, const std::wstring &family, int height, int style) {
+    const Selected selected(dc, create_font(family, false, height, style));
+    return selected.ok() && selected_face_is(dc, family);
+}
+
 // The family to select: the name itself, or the family of the font file it
-// names, which is added for as long as added lives.
-int find_family(const std::wstring &font, PrivateFont *added, std::wstring *family, bool *from_file) {
+// names. A file whose family the system has is drawn in that family; any
+// other is added for as long as added lives. Adding an installed font's
+// file and removing it again can take the installed face away with it
+// (Wine does, in other processes too).
+int find_family(HDC dc, const std::wstring &font, int height, int style, PrivateFont *added, std::wstring *family,
+                bool *from_file) {
     std::wstring path;
     *from_file = full_file_path(font, &path);
     if (!*from_file) {
         *family = font;
         return 0;
     }
-    if (!file_family(path, family) || !added->add(path)) return MOZE_ERR_FONT_NOT_FOUND;
-    return 0;
+    if (!file_family(path, family) || family->size() >= LF_FACESIZE) return MOZE_ERR_FONT_NOT_FOUND;
+    if (installed(dc, *family, height, style)) {
+        *from_file = false;
+        return 0;
+    }
+    return added->add(path) ? 0 : MOZE_ERR_FONT_NOT_FOUND;
 }
 
 // Lines are drawn one at a time. Wine's Uniscribe shares its caches of a
@@ -365,14 +379,14 @@ int draw(const char *font, int height, int style, std::string_view utf8, TextLin
     std::wstring name, text;
     if (!widen_name(font, &name) || name.empty()) return MOZE_ERR_FONT_NOT_FOUND;
     if (!widen(utf8, CP_UTF8, MB_ERR_INVALID_CHARS, &text)) return MOZE_ERR_NO_GLYPH;
+    const MemoryDc dc;
+    if (!dc.handle) return kPictureNoMemory;
     PrivateFont added;
     std::wstring family;
     bool from_file;
-    int rc = find_family(name, &added, &family, &from_file);
+    const int rc = find_family(dc.handle, name, height, style, &added, &family, &from_file);
     if (rc != 0) return rc;
     if (family.size() >= LF_FACESIZE) return MOZE_ERR_FONT_NOT_FOUND;
-    const MemoryDc dc;
-    if (!dc.handle) return kPictureNoMemory;
     const Selected selected(dc.handle, create_font(family, from_file, height, style));
     if (!selected.ok()) return kPictureNoMemory;
     if (!selected_face_is(dc.handle, family)) return MOZE_ERR_FONT_NOT_FOUND;
