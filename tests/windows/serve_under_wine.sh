@@ -20,17 +20,9 @@ picture=$work/set/picture.prn
 
 fail() { echo "FAIL $*"; [ -f "$work/serve.err" ] && sed 's/^/  serve: /' "$work/serve.err"; exit 1; }
 
-MOZE_WINE_TIMEOUT=120 "$wine_run" "$tool" serve --listen 127.0.0.1:0 --out "Z:$work/out" \
-  >"$work/serve.out" 2>"$work/serve.err" </dev/null &
-runner=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/serve.out")
-  [ -n "$port" ] && break
-  kill -0 "$runner" 2>/dev/null || fail "serve ended before it listened"
-  sleep 0.2
-done
-[ -n "$port" ] || fail "serve did not say where it listens"
+. "$here/wine_serve.sh"
+wine_serve_start "$wine_run" "$tool" "$work/out" "$work/serve.out" "$work/serve.err"
+[ -n "$port" ] || fail "serve ended or did not say where it listens"
 trap 'kill "$runner" 2>/dev/null || true' EXIT
 
 "$wine_run" "$example" "NET,127.0.0.1,$port" </dev/null || fail "print_label exited with $?"

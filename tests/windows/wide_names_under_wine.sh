@@ -40,16 +40,8 @@ tool send --port "FILE,ascii/sent.prn" "标签/标签.prn" >"$scratch/send.out" 
 cmp -s "$scratch/标签/标签.prn" "$scratch/ascii/sent.prn" || fail "send did not pass 标签.prn on byte for byte"
 
 # serve: labels into a Chinese folder.
-MOZE_WINE_TIMEOUT=120 "$wine_run" "$exe" serve --listen 127.0.0.1:0 --out "Z:$scratch/服务" \
-  >"$scratch/serve.out" 2>"$scratch/serve.err" </dev/null &
-runner=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$scratch/serve.out")
-  [ -n "$port" ] && break
-  kill -0 "$runner" 2>/dev/null || break
-  sleep 0.2
-done
+. "$here/wine_serve.sh"
+wine_serve_start "$wine_run" "$exe" "$scratch/服务" "$scratch/serve.out" "$scratch/serve.err"
 if [ -z "$port" ]; then
   fail "serve --out 服务 did not listen: $(cat "$scratch/serve.err")"
 else
