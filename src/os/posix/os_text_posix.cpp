@@ -138,11 +138,6 @@ int find_family(const char *family, int style, FontChoice *out) {
     if (!named || FcPatternGetString(match.handle, FC_FILE, 0, &file) != FcResultMatch) return MOZE_ERR_FONT_NOT_FOUND;
     out->file = reinterpret_cast<const char *>(file);
     if (FcPatternGetInteger(match.handle, FC_INDEX, 0, &out->index) != FcResultMatch) out->index = 0;
-    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match.handle, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match.handle, FC_SLANT, 0, &slant);
-    out->make_bold = bold && weight < FC_WEIGHT_DEMIBOLD;
-    out->make_italic = italic && slant == FC_SLANT_ROMAN;
     return 0;
 }
 
@@ -161,10 +156,11 @@ int open_face(FT_Library library, const char *font, int style, Face *face, FontC
     if (opened != 0) return MOZE_ERR_FONT_NOT_FOUND;
     // Only outlines scale to any height.
     if (!FT_IS_SCALABLE(face->handle)) return MOZE_ERR_FONT_NOT_FOUND;
-    if (file) {
-        choice->make_bold = (style & MOZE_STYLE_BOLD) && !(face->handle->style_flags & FT_STYLE_FLAG_BOLD);
-        choice->make_italic = (style & MOZE_STYLE_ITALIC) && !(face->handle->style_flags & FT_STYLE_FLAG_ITALIC);
-    }
+    // The face itself says what it is: fontconfig's match reports the style
+    // asked for when its own rules would make that style up, so a family
+    // without an italic face would otherwise be drawn upright.
+    choice->make_bold = (style & MOZE_STYLE_BOLD) && !(face->handle->style_flags & FT_STYLE_FLAG_BOLD);
+    choice->make_italic = (style & MOZE_STYLE_ITALIC) && !(face->handle->style_flags & FT_STYLE_FLAG_ITALIC);
     return 0;
 }
 
