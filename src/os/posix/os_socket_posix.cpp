@@ -35,6 +35,15 @@ int set_time_option(Socket s, int name, int ms) {
     return setsockopt(fd_of(s), SOL_SOCKET, name, &tv, sizeof tv) == 0 ? 0 : errno;
 }
 
+// An IPv4 socket address; address in network order, port in host order.
+sockaddr_in ipv4_endpoint(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_addr.s_addr = address;
+    endpoint.sin_port = htons(port);
+    return endpoint;
+}
+
 }  // namespace
 
 int net_startup() { return 0; }
@@ -100,10 +109,7 @@ int socket_bind_any(Socket s) {
     // without the option takes a port at bind, as before.
     const int on = 1;
     setsockopt(fd_of(s), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = 0;
+    const sockaddr_in local = ipv4_endpoint(htonl(INADDR_ANY), 0);
     return bind(fd_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0 : errno;
 #else
     // A connect binds an unbound socket to the wildcard address by itself.
@@ -113,10 +119,7 @@ int socket_bind_any(Socket s) {
 }
 
 int socket_bind(Socket s, std::uint32_t address, std::uint16_t port) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = address;
-    local.sin_port = htons(port);
+    const sockaddr_in local = ipv4_endpoint(address, port);
     return bind(fd_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0 : errno;
 }
 
@@ -147,10 +150,7 @@ int socket_local_port(Socket s, std::uint16_t *port) {
 }
 
 int socket_connect(Socket s, std::uint32_t address, std::uint16_t port) {
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_addr.s_addr = address;
-    remote.sin_port = htons(port);
+    const sockaddr_in remote = ipv4_endpoint(address, port);
     int rc;
     do {
         rc = connect(fd_of(s), reinterpret_cast<const sockaddr *>(&remote), sizeof remote);

@@ -22,6 +22,15 @@ timeval to_timeval(int ms) {
     return tv;
 }
 
+// An IPv4 socket address; address in network order, port in host order.
+sockaddr_in ipv4_endpoint(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_addr.s_addr = address;
+    endpoint.sin_port = htons(port);
+    return endpoint;
+}
+
 }  // namespace
 
 int net_startup() {
@@ -84,10 +93,7 @@ int socket_bind_any(Socket) {
 }
 
 int socket_bind(Socket s, std::uint32_t address, std::uint16_t port) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = address;
-    local.sin_port = htons(port);
+    const sockaddr_in local = ipv4_endpoint(address, port);
     return bind(sock_of(s), reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 0 : WSAGetLastError();
 }
 
@@ -120,10 +126,7 @@ int socket_local_port(Socket s, std::uint16_t *port) {
 }
 
 int socket_connect(Socket s, std::uint32_t address, std::uint16_t port) {
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_addr.s_addr = address;
-    remote.sin_port = htons(port);
+    const sockaddr_in remote = ipv4_endpoint(address, port);
     return connect(sock_of(s), reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0 ? 0 : WSAGetLastError();
 }
 
