@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "label/line_format.h"
 #include "mozelabel/moze_constants.h"
 
 namespace moze {
@@ -113,26 +114,34 @@ int append_line(LabelContext *context, const char *format, ...) {
     CommandBuffer &buffer = context->buffer;
     if (buffer.data == nullptr) return MOZE_ERR_NO_BUFFER;
     // The line is formatted where it goes: the room reserved before it
-    // usually holds it, and its NUL falls on the zero area behind it.
+    // usually holds it, with a zero byte behind it.
     const std::size_t free = static_cast<std::size_t>(free_space(context));
     char *end = reinterpret_cast<char *>(buffer.data + buffer.length);
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(free > 0 ? end : nullptr, free, format, args);
+    std::size_t n = format_line(end, free, format, args);
     va_end(args);
-    int rc = 0;
-    if (n >= 0 && static_cast<std::size_t>(n) < free) {
-        buffer.length += n;
-    } else {
-        // The cut line goes; the buffer grows as appending the whole line
-        // needs, and it is formatted again at its full length.
-        std::memset(end, 0, free);
-        rc = n < 0 ? MOZE_ERR_NO_BUFFER : ensure_room(context, static_cast<std::size_t>(n));
-        if (rc == 0) rc = format_in_room(context, static_cast<std::size_t>(n), format, again);
+    if (n < free) {
+        buffer.length += static_cast<std::int32_t>(n);
+        return 0;
     }
-    va_end(again);
+    // The cut line goes; the buffer grows as appending the whole line
+    // needs, and it is formatted again at its full length.
+    std::memset(end, 0, free);
+    if (n == kNotPlainFormat) {
+        va_start(args, format);
+        const int length = std::vsnprintf(nullptr, 0, format, args);
+        va_end(args);
+        if (length < 0) return MOZE_ERR_NO_BUFFER;
+        n = static_cast<std::size_t>(length);
+    }
+    if (n > static_cast<std::size_t>(INT32_MAX)) return MOZE_ERR_NO_BUFFER;
+    int rc = ensure_room(context, n);
+    if (rc == 0) {
+        va_start(args, format);
+        rc = format_in_room(context, n, format, args);
+        va_end(args);
+    }
     return rc;
 }
 
