@@ -2,7 +2,8 @@
 // line: a KVAD_Text to "FILE,/dev/null" against snprintf + write of the
 // same line to /dev/null. Both sides format the same line and make one
 // write of it (checked first, on files, byte for byte); rounds of each
-// alternate, and the figures are the medians over the rounds.
+// alternate, and the figures are the medians over the rounds. The write
+// alone of a line formatted once is timed too, as the floor under both.
 //
 //   command_bench [--commands N] [--rounds R]
 //   command_bench --calls text|status|idle-text|idle-status
@@ -60,6 +61,19 @@ double time_plain(int fd, int n) {
     return seconds_since(start);
 }
 
+// Seconds for n writes of a line formatted once: what is left of a command
+// when neither formatting nor the library costs anything.
+double time_write_only(int fd, int n) {
+    char line[256];
+    const int length =
+        std::snprintf(line, sizeof line, "TEXT %d,%d,\"%d\",%d,%d,%d,\"%s\"\r\n", 20, 20, 3, 0, 1, 1, kText);
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        if (write(fd, line, static_cast<size_t>(length)) != length) return -1;
+    }
+    return seconds_since(start);
+}
+
 std::string file_text(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -103,15 +117,17 @@ int bench_ratio(int commands, int rounds) {
     if (fd < 0) return 1;
     // A first round of each warms caches and the branch predictors.
     if (time_commands(p, commands) < 0 || time_plain(fd, commands) < 0) return 1;
-    std::vector<double> command_us, plain_us, ratios;
+    std::vector<double> command_us, plain_us, write_us, ratios;
     // Alternating rounds, so that a busy moment costs both sides alike; the
     // ratio is taken within each round and the median kept.
     for (int r = 0; r < rounds; ++r) {
         const double c = time_commands(p, commands);
         const double q = time_plain(fd, commands);
-        if (c < 0 || q < 0) return 1;
+        const double w = time_write_only(fd, commands);
+        if (c < 0 || q < 0 || w < 0) return 1;
         command_us.push_back(c * 1e6 / commands);
         plain_us.push_back(q * 1e6 / commands);
+        write_us.push_back(w * 1e6 / commands);
         ratios.push_back(c / q);
     }
     close(fd);
@@ -120,6 +136,7 @@ int bench_ratio(int commands, int rounds) {
     std::printf("KVAD_Text to FILE,/dev/null: %.3f us/command (median of %d rounds of %d)\n", median(command_us),
                 rounds, commands);
     std::printf("snprintf + write to /dev/null: %.3f us/line\n", median(plain_us));
+    std::printf("write alone of a ready line: %.3f us/line\n", median(write_us));
     std::printf("ratio: %.2f (rounds from %.2f to %.2f)\n", median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     return 0;
