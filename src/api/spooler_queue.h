@@ -55,7 +55,8 @@ int queue_setting(const char *name, char *setting, int size);
 bool unknown_queue(int code);
 
 // Calls visit(name, context) for every installed queue; 0 or the system's
-// code. Listing stops early when visit returns false.
+// code. Listing stops early when visit returns false. The names are UTF-8
+// on Windows (open them by their UTF-16 form), as os/os_spooler.h lists them.
 int list_queues(bool (*visit)(const char *name, void *context), void *context);
 
 }  // namespace moze

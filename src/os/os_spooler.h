@@ -38,7 +38,10 @@ void spooler_close(void *queue);
 
 // Calls visit(name, context) for every installed queue, in the order the
 // system lists them. 0 or the system's code (the codes of spooler_open for
-// CUPS). Listing stops early when visit returns false.
+// CUPS). Listing stops early when visit returns false. On Windows the names
+// are UTF-8, read from the spooler in UTF-16 so that a name the ANSI code
+// page cannot hold comes whole (it opens through spooler_open_wide); CUPS
+// gives its names as they are.
 int spooler_list(bool (*visit)(const char *name, void *context), void *context);
 
 // The rate the serial port name ("COM1") is configured for, from the

@@ -13,7 +13,7 @@
 namespace moze::test {
 
 struct FakeQueue {
-    std::string name;
+    std::string name;  // UTF-8, as the listing gives names on Windows
     std::string port;
     int read_error = 0;             // the read into the allocated block fails with this
     bool size_query_fails = false;  // the size query reports nothing needed

@@ -41,6 +41,7 @@ cmp -s "$scratch/标签/标签.prn" "$scratch/ascii/sent.prn" || fail "send did 
 
 # serve: labels into a Chinese folder.
 . "$here/wine_serve.sh"
+. "$here/wine_console.sh"
 wine_serve_start "$wine_run" "$exe" "$scratch/服务" "$scratch/serve.out" "$scratch/serve.err"
 if [ -z "$port" ]; then
   fail "serve --out 服务 did not listen: $(cat "$scratch/serve.err")"
@@ -77,10 +78,7 @@ cmp -s "$scratch/程序-out/label-000001.png" "$scratch/ascii-out/label-000001.p
 # A console (a pty, which Wine makes a console of, shown in UTF-8): the
 # library's GBK message, the system's Chinese message and the Chinese
 # folder name arrive as themselves.
-on_console() {
-  script -qec "cd '$scratch' && '$wine_run' '$exe' $*" /dev/null </dev/null 2>&1 |
-    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r\n'
-}
+on_console() { wine_console "$scratch" "$wine_run" "$exe" "$@" | tr -d '\n'; }
 library_zh=$(sed -n 's/^MOZE_MESSAGE(MOZE_ERR_INVALID_HANDLE, "[^"]*", "\([^"]*\)").*/\1/p' \
   "$here/../../src/io/error_messages.inc")
 [ -n "$library_zh" ] || fail "no Chinese message for MOZE_ERR_INVALID_HANDLE in error_messages.inc"

@@ -11,6 +11,7 @@
 #include "mozelabel/mozelabel.h"
 #include "mozex/mozex.h"
 #include "platform/print.h"
+#include "platform/queue_port.h"
 #include "platform/text.h"
 
 namespace moze_cli {
@@ -71,8 +72,9 @@ int run_queues(int argc, char **argv) {
     for (const std::string &name : names) {
         char port[moze::kSpoolerTextSize];
         char usb_list[moze::kSpoolerTextSize];
-        Row row{moze_platform::system_8bit_text(name), "", ""};
-        int result = moze::read_queue(name.c_str(), port, usb_list);
+        // Listed names are already the tool's text (UTF-8 on Windows).
+        Row row{name, "", ""};
+        int result = moze_platform::read_queue_port(name, port, usb_list);
         if (result == 0) {
             row.port = moze_platform::system_8bit_text(port);
             char setting[512] = {};

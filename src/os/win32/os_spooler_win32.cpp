@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace moze::os {
@@ -27,6 +28,16 @@ int open_queue(Char *name, void **queue, Open open) {
     }
     *queue = handle;
     return 0;
+}
+
+// A name the spooler gave in UTF-16, as UTF-8.
+std::string utf8_of(const wchar_t *wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], size, nullptr, nullptr);
+    utf8.resize(static_cast<std::size_t>(size) - 1);
+    return utf8;
 }
 
 }  // namespace
@@ -61,18 +72,18 @@ int spooler_list(bool (*visit)(const char *name, void *context), void *context) 
     DWORD needed = 0;
     DWORD count = 0;
     SetLastError(0);
-    EnumPrintersA(flags, nullptr, 4, nullptr, 0, &needed, &count);
+    EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);
     if (needed == 0) {
         const DWORD error = GetLastError();
         return error == 0 || error == ERROR_INSUFFICIENT_BUFFER ? 0 : static_cast<int>(error);
     }
     std::vector<BYTE> block(needed);
-    if (!EnumPrintersA(flags, nullptr, 4, block.data(), needed, &needed, &count)) {
+    if (!EnumPrintersW(flags, nullptr, 4, block.data(), needed, &needed, &count)) {
         return static_cast<int>(GetLastError());
     }
-    const PRINTER_INFO_4A *printers = reinterpret_cast<const PRINTER_INFO_4A *>(block.data());
+    const PRINTER_INFO_4W *printers = reinterpret_cast<const PRINTER_INFO_4W *>(block.data());
     for (DWORD i = 0; i < count; ++i) {
-        if (printers[i].pPrinterName && !visit(printers[i].pPrinterName, context)) break;
+        if (printers[i].pPrinterName && !visit(utf8_of(printers[i].pPrinterName).c_str(), context)) break;
     }
     return 0;
 }
