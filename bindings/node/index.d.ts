@@ -67,6 +67,7 @@ export class Printer extends NativeHandle {
   readonly model: string;
   open(setting: string): void;
   openAsync(setting: string): Promise<void>;
+  /** The port of an installed printer queue; on Windows the name goes as UTF-16 (DriverPortOpenW). */
   openQueue(name: string): void;
   close(): void;
   /** Returns the count sent. */
@@ -107,7 +108,7 @@ export class Printer extends NativeHandle {
   pdf417(x: number, y: number, width: number, height: number, content: Text,
     options?: { rotation?: number; options?: Text }): void;
   box(x1: number, y1: number, x2: number, y2: number, options?: { thickness?: number }): void;
-  /** A picture file's path, or the bytes of a BMP, PNG or JPEG file. */
+  /** A picture file's path (on Windows as UTF-16, KVAD_BitMapW), or the bytes of a BMP, PNG or JPEG file. */
   bitmap(x: number, y: number, picture: string | Uint8Array, options?: { mode?: number }): void;
   /** Raw pixels, top row first, in a PixelFormat (RGBA32 by default). */
   bitmapPixels(x: number, y: number, width: number, height: number, pixels: Uint8Array,

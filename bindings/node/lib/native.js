@@ -127,10 +127,15 @@ function libraryPath() {
 
 /** An export by name; a clear error when the loaded library lacks it. */
 function fn(name) {
-  if (!current) loadLibrary();
-  const f = current.functions[name];
+  const f = functions()[name];
   if (!f) throw new Error(`the loaded mozelabel library (${current.name}) has no ${name}`);
   return f;
+}
+
+/** {name: koffi function} of the loaded library's exports, loading it on first need. */
+function functions() {
+  if (!current) loadLibrary();
+  return current.functions;
 }
 
 /** Calls an export on koffi's worker threads; resolves to its result. */
@@ -142,5 +147,5 @@ function callAsync(name, ...args) {
 }
 
 module.exports = {
-  ENV_VARIABLE, LibraryNotFoundError, Timeouts, libraryCandidates, load, loadLibrary, libraryPath, fn, callAsync,
+  ENV_VARIABLE, LibraryNotFoundError, Timeouts, libraryCandidates, load, loadLibrary, libraryPath, functions, fn, callAsync,
 };

@@ -7,6 +7,7 @@ const PIXEL_BYTES = {[PixelFormat.GRAY8]: 1, [PixelFormat.RGB24]: 3, [PixelForma
 const {check, checkSetting, errorClass} = require('./errors');
 const {NativeHandle} = require('./handle');
 const {timeoutsFrom, timeoutsRecord} = require('./port');
+const {nameCall} = require('./names');
 const {encoder, cText, cPath, untilNul, bytesOf} = require('./text');
 
 const flag = (value) => (value ? 1 : 0);
@@ -58,9 +59,12 @@ class Printer extends NativeHandle {
     checkSetting(await this._codeAsync('PortOpen', bytes), 'PortOpen', bytes);
   }
 
-  /** Opens the port that the installed printer queue `name` prints through. */
+  /**
+   * Opens the port that the installed printer queue `name` prints through;
+   * on Windows the name goes as UTF-16 (DriverPortOpenW).
+   */
   openQueue(name) {
-    this._call('DriverPortOpen', cPath(name, 'name'));
+    this._call(...nameCall('DriverPortOpen', name, 'name'));
   }
 
   /** Closes the port; PortNotOpenError when none is open. */
@@ -290,12 +294,14 @@ class Printer extends NativeHandle {
 
   /**
    * A picture at (x, y), made black and white by the library (setDither
-   * chooses how): a file path, or a Buffer with the bytes of a BMP, PNG or
-   * JPEG file (KVAD_BitMapData, nothing written to disk).
+   * chooses how): a file path (on Windows as UTF-16, KVAD_BitMapW), or a
+   * Buffer with the bytes of a BMP, PNG or JPEG file (KVAD_BitMapData,
+   * nothing written to disk).
    */
   bitmap(x, y, picture, {mode = 0} = {}) {
     if (typeof picture === 'string') {
-      this._call('KVAD_BitMap', x, y, mode, cPath(picture));
+      const [name, path] = nameCall('KVAD_BitMap', picture, 'path');
+      this._call(name, x, y, mode, path);
       return;
     }
     const data = bytesOf(picture, 'picture');

@@ -42,13 +42,13 @@ function cText(value, encode, what = 'content') {
 }
 
 /**
- * A setting string or file name as the library opens it: UTF-8 on Linux;
- * on Windows the system's 8-bit code page, which Node cannot encode, so
- * only ASCII names are taken there.
+ * A setting string or file name as an 8-bit export opens it: UTF-8 on
+ * Linux; on Windows the system's 8-bit code page, which Node cannot encode,
+ * so only ASCII names are taken there.
  */
-function cPath(value, what = 'path') {
+function cPath(value, what = 'path', platform = process.platform) {
   const text = String(value);
-  if (process.platform === 'win32' && !ENCODINGS.ascii.test(text)) {
+  if (platform === 'win32' && !ENCODINGS.ascii.test(text)) {
     throw new RangeError(`${what} ${JSON.stringify(text)}: only ASCII names can be passed on Windows`);
   }
   return cText(text, (s) => Buffer.from(s, 'utf8'), what);

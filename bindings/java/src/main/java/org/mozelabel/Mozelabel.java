@@ -1,9 +1,11 @@
 package org.mozelabel;
 
+import com.sun.jna.Library;
 import com.sun.jna.Native;
 import com.sun.jna.Platform;
 import com.sun.jna.ptr.IntByReference;
 import java.io.File;
+import java.lang.reflect.Proxy;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
@@ -66,6 +68,16 @@ public final class Mozelabel {
     /** The library in use, loaded on first need. */
     public static synchronized MozelabelLibrary library() {
         return library != null ? library : load(null);
+    }
+
+    /** True when the library in use has the export {@code name} (a newer one may have more). */
+    static boolean has(String name) {
+        try {
+            ((Library.Handler) Proxy.getInvocationHandler(library())).getNativeLibrary().getFunction(name);
+            return true;
+        } catch (UnsatisfiedLinkError e) {
+            return false;
+        }
     }
 
     /** The path or name the library in use was loaded from, or null. */

@@ -63,10 +63,10 @@ public class Printer extends NativeHandle {
         MozeException.checkSetting(code(h -> lib.PortOpen(h, s)), "PortOpen", s);
     }
 
-    /** Opens the port that the installed printer queue prints through. */
+    /** Opens the port that the installed printer queue prints through; on Windows the name goes as UTF-16. */
     public void openQueue(String name) {
-        byte[] n = Text.path(name);
-        run("DriverPortOpen", h -> lib.DriverPortOpen(h, n));
+        NameCall c = NameCall.openQueue(lib, NameCall.wide("DriverPortOpenW"), name);
+        run(c.function, c.call);
     }
 
     /** Closes the port; the handle stays. */
@@ -267,10 +267,10 @@ public class Printer extends NativeHandle {
         run("KVAD_Box", h -> lib.KVAD_Box(h, x1, y1, x2, y2, thickness));
     }
 
-    /** A picture file (BMP, PNG, JPEG) at (x, y), dithered by the library. */
+    /** A picture file (BMP, PNG, JPEG) at (x, y), dithered by the library; on Windows the path goes as UTF-16. */
     public void bitmap(int x, int y, String path) {
-        byte[] p = Text.path(path);
-        run("KVAD_BitMap", h -> lib.KVAD_BitMap(h, x, y, 0, p));
+        NameCall c = NameCall.bitmap(lib, NameCall.wide("KVAD_BitMapW"), x, y, 0, path);
+        run(c.function, c.call);
     }
 
     /** A picture from the bytes of a BMP, PNG or JPEG file in memory. */

@@ -1,5 +1,6 @@
 package org.mozelabel;
 
+import com.sun.jna.WString;
 import java.nio.ByteBuffer;
 import java.nio.CharBuffer;
 import java.nio.charset.CharacterCodingException;
@@ -44,6 +45,17 @@ final class Text {
     /** A file name or setting string in the system's code page. */
     static byte[] path(String path) {
         return encode(path, SYSTEM, "path");
+    }
+
+    /** A name for a W export, which JNA passes as UTF-16; a NUL is refused. */
+    static WString wide(String text, String what) {
+        if (text == null) {
+            throw new NullPointerException(what);
+        }
+        if (text.indexOf('\0') >= 0) {
+            throw new IllegalArgumentException(what + " holds a NUL, which would end it early");
+        }
+        return new WString(text);
     }
 
     /** The bytes up to the first NUL, decoded. */
