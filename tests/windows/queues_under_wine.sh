@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # mozelabel queues on an English-locale prefix, whose ANSI code page (1252)
 # has no Chinese, over made-up queues: a queue named 标签打印机 shows under
-# its own name on a console, and its setting is read by that name, as the
-# ASCII-named queue's is; redirected, the name is the code page's '?'s and
-# the setting is still there.
+# its own name on a console, in columns that line up, and its setting is
+# read by that name, as the ASCII-named queue's is; redirected, the name is
+# the code page's '?'s and the setting is still there.
 # Usage: queues_under_wine.sh WINE_RUN MADE_UP_QUEUES_EXE SCRATCH
 set -u
 wine_run=$1 exe=$2 scratch=$3
@@ -16,12 +16,19 @@ fail() { echo "FAIL: $*"; status=1; }
 
 case ${LANG:-}${LC_CTYPE:-} in *zh_*) fail "the test needs an English locale, not ${LANG:-}${LC_CTYPE:-}" ;; esac
 
+# The console's table, its columns lined up by the two columns each Chinese
+# character takes.
+out=$(wine_console "$scratch" "$wine_run" "$exe" queues)
+expected='QUEUE       SETTING       PORT
+标签打印机  NET,10.0.0.5  IP_10.0.0.5
+Label       COM2,19200    COM2:'
+[ "$out" = "$expected" ] || fail "the console showed
+$out
+and not
+$expected"
+
 # A row of the table: name, setting and port, two spaces or more apart.
 row() { printf '%s\n' "$1" | grep -qE "^$2 {2,}$3 {2,}$4 *$"; }
-
-out=$(wine_console "$scratch" "$wine_run" "$exe" queues)
-row "$out" '标签打印机' 'NET,10\.0\.0\.5' 'IP_10\.0\.0\.5' || fail "the console showed no row for 标签打印机: '$out'"
-row "$out" 'Label' 'COM2,19200' 'COM2:' || fail "the console showed no row for Label: '$out'"
 
 "$wine_run" "$exe" queues >"$scratch/redirected.out" 2>&1 || fail "redirected queues exited $?"
 redirected=$(tr -d '\r' <"$scratch/redirected.out")

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/columns.h"
 #include "cli/options.h"
 #include "cli/port_option.h"
 #include "cli/verbs.h"
@@ -82,16 +83,17 @@ int run_queues(int argc, char **argv) {
             if (result == 0) row.setting = setting;
         }
         if (result != 0) row.setting = describe_failure(result);
-        name_width = std::max(name_width, row.name.size());
-        setting_width = std::max(setting_width, row.setting.size());
+        name_width = std::max(name_width, text_columns(row.name));
+        setting_width = std::max(setting_width, text_columns(row.setting));
         rows.push_back(row);
     }
-    moze_platform::print_to(stdout, "%-*s  %-*s  %s\n", static_cast<int>(name_width), "QUEUE",
-                            static_cast<int>(setting_width), "SETTING", "PORT");
-    for (const Row &row : rows) {
-        moze_platform::print_to(stdout, "%-*s  %-*s  %s\n", static_cast<int>(name_width), row.name.c_str(),
-                                static_cast<int>(setting_width), row.setting.c_str(), row.port.c_str());
-    }
+    // Padded by the columns a name takes, so that a Chinese name lines up.
+    const auto print_row = [&](const std::string &name, const std::string &setting, const std::string &port) {
+        moze_platform::print_to(stdout, "%s  %s  %s\n", padded(name, name_width).c_str(),
+                                padded(setting, setting_width).c_str(), port.c_str());
+    };
+    print_row("QUEUE", "SETTING", "PORT");
+    for (const Row &row : rows) print_row(row.name, row.setting, row.port);
     return 0;
 }
 
