@@ -49,13 +49,17 @@ double time_commands(Printer *p, int n) {
     return seconds_since(start);
 }
 
+// The line a KVAD_Text at (20, y) sends, formatted by hand; its length.
+inline int plain_line(char (&line)[256], int y) {
+    return std::snprintf(line, sizeof line, "TEXT %d,%d,\"%d\",%d,%d,%d,\"%s\"\r\n", 20, y, 3, 0, 1, 1, kText);
+}
+
 // Seconds for n lines of the same text formatted and written by hand.
 double time_plain(int fd, int n) {
     char line[256];
     const auto start = Clock::now();
     for (int i = 0; i < n; ++i) {
-        const int length = std::snprintf(line, sizeof line, "TEXT %d,%d,\"%d\",%d,%d,%d,\"%s\"\r\n", 20, 20 + i % 40, 3,
-                                         0, 1, 1, kText);
+        const int length = plain_line(line, 20 + i % 40);
         if (write(fd, line, static_cast<size_t>(length)) != length) return -1;
     }
     return seconds_since(start);
@@ -65,8 +69,7 @@ double time_plain(int fd, int n) {
 // when neither formatting nor the library costs anything.
 double time_write_only(int fd, int n) {
     char line[256];
-    const int length =
-        std::snprintf(line, sizeof line, "TEXT %d,%d,\"%d\",%d,%d,%d,\"%s\"\r\n", 20, 20, 3, 0, 1, 1, kText);
+    const int length = plain_line(line, 20);
     const auto start = Clock::now();
     for (int i = 0; i < n; ++i) {
         if (write(fd, line, static_cast<size_t>(length)) != length) return -1;
